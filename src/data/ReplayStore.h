@@ -1,0 +1,91 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace traxelo {
+
+/// One second of one channel: 32 one-byte samples.
+using TSampleBlock = std::array<std::uint8_t, 32>;
+
+/// A colour value as the window system lays it out: red + 256 × green + 65536 × blue.
+using TColor = std::uint32_t;
+
+inline constexpr int SamplesPerSecond = 32;
+/// Every replay starts with this many seconds before the race start.
+inline constexpr int LeadInSeconds = 8;
+
+/// The colour a replay is drawn in.
+struct TReplayColor {
+  std::uint8_t Red = 0;
+  std::uint8_t Green = 0;
+  std::uint8_t Blue = 0;
+
+  friend bool operator==(const TReplayColor&, const TReplayColor&) = default;
+};
+
+/// The four decoded channels of one replay; each holds `Seconds` blocks.
+struct TInputData {
+  std::vector<TSampleBlock> Steering;      ///< signed samples, 0 is the centre
+  std::vector<TSampleBlock> Acceleration;  ///< 0 none … 255 full throttle
+  std::vector<TSampleBlock> Brakes;        ///< 0 is no braking
+  std::vector<TSampleBlock> Buttons;       ///< button event codes
+  std::int32_t Seconds = 0;
+
+  friend bool operator==(const TInputData&, const TInputData&) = default;
+};
+
+/// Colour value of a replay colour.
+constexpr TColor ColorValue(TReplayColor c) {
+  return TColor{c.Red} + 256u * c.Green + 65536u * c.Blue;
+}
+
+/// Replay colour from a colour value; bits above blue are dropped.
+constexpr TReplayColor ReplayColorFromValue(TColor value) {
+  return {static_cast<std::uint8_t>(value % 256), static_cast<std::uint8_t>((value % 65536) / 256),
+          static_cast<std::uint8_t>((value / 65536) % 256)};
+}
+
+/// The store of loaded replays. Entry i of `Visible`, `Data` and `Colors` describes the same
+/// replay, in load order; the three always have `Count` elements.
+class TInput {
+ public:
+  /// Largest number of entries an 8-bit `Count` can hold.
+  static constexpr int MaxCount = 255;
+
+  std::uint8_t Count() const { return m_count; }
+  const std::vector<std::uint8_t>& Visible() const { return m_visible; }
+  const std::vector<TInputData>& Data() const { return m_data; }
+  const std::vector<TReplayColor>& Colors() const { return m_colors; }
+
+  /// Appends an empty, visible, black entry. Returns false and changes nothing when the store
+  /// already holds `MaxCount` entries, so `Count` never wraps.
+  bool AddReplaySlot();
+
+  /// Fills entry i (normally the one `AddReplaySlot` just made).
+  void SetEntry(int i, TInputData data, TReplayColor color);
+
+  /// `Visible[i]` = 1 if checked[i] else 0, for every i < min(checked.size(), Count).
+  void SetVisibility(std::span<const bool> checked);
+
+  /// Removes entry i; later entries move down by one. Out-of-range indices are ignored.
+  void Remove(int i);
+
+  /// Sets entry i's colour from a colour value.
+  void SetColor(int i, TColor value);
+
+  /// Colour value of entry i.
+  TColor ColorValue(int i) const;
+
+  bool IsIndex(int i) const { return i >= 0 && i < m_count; }
+
+ private:
+  std::uint8_t m_count = 0;
+  std::vector<std::uint8_t> m_visible;
+  std::vector<TInputData> m_data;
+  std::vector<TReplayColor> m_colors;
+};
+
+}  // namespace traxelo

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "data/ReplayError.h"
+#include "data/ReplayStore.h"
+
+namespace traxelo {
+
+/// The decoded block list: groups of four blocks (steering, throttle, brakes, buttons) per
+/// second, followed by the decoder's two trailing blocks.
+using TReplayArray = std::vector<TSampleBlock>;
+
+/// Byte offset of the replay's three colour bytes (red, green, blue).
+inline constexpr std::size_t ColorOffset = 3916;
+/// Byte offset of the run-length coded sample stream.
+inline constexpr std::size_t StreamOffset = 6316;
+
+/// A decoded, coloured replay, ready to become a store entry.
+struct LoadedReplay {
+  TInputData Data;
+  TReplayColor Color;
+};
+
+/// Decodes the sample stream of a whole replay file held in memory. Fails like the file reader
+/// would: "Read beyond end of file" when the file or the stream ends early, "Invalid replay data
+/// at byte N" for a run that would cross a block end.
+Expected<TReplayArray> DecodeReplayStream(std::span<const std::uint8_t> file);
+
+/// Opens the file, decodes its sample stream and closes it.
+Expected<TReplayArray> LoadReplayArray(const std::string& path);
+
+/// The game's stored colour, brightened until one component reaches 96.
+TReplayColor BrightenColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+
+/// `Seconds` = blocks div 4, and block 4s + c goes to channel c of second s.
+TInputData SplitReplayArray(const TReplayArray& blocks);
+
+/// Decodes, colours and splits a whole replay file held in memory.
+Expected<LoadedReplay> DecodeReplayFile(std::span<const std::uint8_t> file);
+
+/// Reads a replay file and decodes, colours and splits it.
+Expected<LoadedReplay> ReadReplay(const std::string& path);
+
+/// Loads a replay file into a new last entry of the store. All or nothing: on failure the store
+/// is exactly as before and the error is returned.
+Expected<int> LoadReplay(TInput& store, const std::string& path);
+
+/// Reads a whole file into memory, reporting failures as the run time's I/O errors.
+Expected<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path);
+
+}  // namespace traxelo
