@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "ReplayWriter.h"
+#include "data/dump.h"
+
+namespace traxelo {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+TSampleBlock Filled(std::uint8_t v) {
+  TSampleBlock b;
+  b.fill(v);
+  return b;
+}
+
+TSampleBlock Counting(std::uint8_t first) {
+  TSampleBlock b;
+  for (int k = 0; k < 32; ++k) b[k] = static_cast<std::uint8_t>(first + k);
+  return b;
+}
+
+Bytes Cat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+Bytes Literal32(std::uint8_t first) {
+  Bytes out{0xE0};
+  const TSampleBlock b = Counting(first);
+  out.insert(out.end(), b.begin(), b.end());
+  return out;
+}
+
+Expected<TReplayArray> DecodeStream(const Bytes& stream) {
+  return DecodeReplayStream(testing::MakeReplayFile(stream));
+}
+
+struct DecodeCase {
+  const char* name;
+  Bytes stream;
+  std::vector<TSampleBlock> blocks;  // the whole expected result
+};
+
+TEST(LoadReplayArray, DecodesRunsIntoBlocksWithTheTwoTrailingBlocks) {
+  TSampleBlock partial = Filled(9);  // a cut block keeps the previous block's tail
+  for (int k = 0; k < 16; ++k) partial[k] = 5;
+  TSampleBlock literalThenRepeat = Filled(0x44);
+  literalThenRepeat[0] = 1, literalThenRepeat[1] = 2, literalThenRepeat[2] = 3;
+  // Three runs that end exactly at byte 32; the terminator then opens the next block.
+  TSampleBlock split = Filled(3);
+  for (int k = 0; k < 24; ++k) split[k] = k < 16 ? 1 : 2;
+
+  const std::vector<DecodeCase> cases = {
+      {"terminator only", {0x00}, {TSampleBlock{}, TSampleBlock{}}},
+      {"one second",
+       Cat({{0x20, 0x07}, Literal32(100), {0x20, 0x00}, {0x20, 0x02}, {0x00}}),
+       {Filled(7), Counting(100), Filled(0), Filled(2), Filled(2), TSampleBlock{}}},
+      {"cut after the second block",
+       Cat({{0x20, 0x07}, Literal32(100), {0x00}}),
+       {Filled(7), Counting(100), Counting(100), TSampleBlock{}}},
+      {"literal 3 then repeat 29", {0xFD, 1, 2, 3, 0x1D, 0x44, 0x00},
+       {literalThenRepeat, literalThenRepeat, TSampleBlock{}}},
+      {"terminator in the middle of a block", {0x20, 0x09, 0x10, 0x05, 0x00},
+       {Filled(9), partial, TSampleBlock{}}},
+      {"runs that end exactly at a block end", {0x10, 0x01, 0x08, 0x02, 0xF8, 3, 3, 3, 3, 3, 3, 3, 3, 0x00},
+       {split, split, TSampleBlock{}}},
+  };
+  for (const DecodeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto result = DecodeStream(c.stream);
+    ASSERT_TRUE(result) << result.error().Message;
+    EXPECT_EQ(result.value(), c.blocks);
+  }
+}
+
+TEST(FillEntry, SecondsIsBlocksDivFourAndChannelsTakeTheirBlocks) {
+  // B whole blocks give B + 2 result blocks; Seconds = (B + 2) div 4.
+  struct Case {
+    int wholeBlocks;
+    int seconds;
+  };
+  for (const Case& c : {Case{0, 0}, Case{1, 0}, Case{2, 1}, Case{4, 1}, Case{5, 1}, Case{6, 2},
+                        Case{7, 2}, Case{8, 2}}) {
+    SCOPED_TRACE(c.wholeBlocks);
+    std::vector<TSampleBlock> blocks;
+    for (int b = 0; b < c.wholeBlocks; ++b) blocks.push_back(Filled(static_cast<std::uint8_t>(b + 1)));
+    auto replay = DecodeReplayFile(testing::MakeReplayFile(testing::EncodeBlocks(blocks)));
+    ASSERT_TRUE(replay) << replay.error().Message;
+    const TInputData& d = replay.value().Data;
+    ASSERT_EQ(d.Seconds, c.seconds);
+    ASSERT_EQ(d.Steering.size(), static_cast<std::size_t>(c.seconds));
+    ASSERT_EQ(d.Buttons.size(), static_cast<std::size_t>(c.seconds));
+    // The trailing copy of the last block and the zero block fill a short last second.
+    std::vector<TSampleBlock> padded = blocks;
+    if (!blocks.empty()) padded.push_back(blocks.back());
+    padded.push_back(TSampleBlock{});
+    for (int s = 0; s < c.seconds; ++s) {
+      EXPECT_EQ(d.Steering[s], padded[4 * s]);
+      EXPECT_EQ(d.Acceleration[s], padded[4 * s + 1]);
+      EXPECT_EQ(d.Brakes[s], padded[4 * s + 2]);
+      EXPECT_EQ(d.Buttons[s], padded[4 * s + 3]);
+    }
+  }
+}
+
+TEST(FillEntry, WriterRoundTripKeepsEveryChannel) {
+  const TInputData drive = testing::MakeSyntheticDrive(75, 7);
+  auto replay = DecodeReplayFile(testing::MakeReplayFile(drive, {10, 20, 30}));
+  ASSERT_TRUE(replay) << replay.error().Message;
+  EXPECT_EQ(replay.value().Data, drive);
+  EXPECT_EQ(replay.value().Color, (TReplayColor{35, 66, 97}));
+}
+
+TEST(BrightenColor, RaisesDarkColoursUntilOneComponentReaches96) {
+  struct Case {
+    int r, g, b;
+    TReplayColor expected;
+  };
+  const Case cases[] = {
+      {0, 0, 0, {97, 97, 97}},       {200, 10, 10, {201, 11, 11}}, {40, 20, 0, {97, 50, 2}},
+      {10, 20, 30, {35, 66, 97}},    {94, 0, 0, {104, 1, 1}},      {95, 0, 0, {96, 1, 1}},
+      {49, 80, 0, {60, 98, 1}},      {255, 0, 0, {255, 1, 1}},     {255, 255, 255, {255, 255, 255}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.r << "," << c.g << "," << c.b);
+    EXPECT_EQ(BrightenColor(static_cast<std::uint8_t>(c.r), static_cast<std::uint8_t>(c.g),
+                            static_cast<std::uint8_t>(c.b)),
+              c.expected);
+  }
+}
+
+class ReplayFiles : public ::testing::Test {
+ protected:
+  std::string Write(const std::string& name, const Bytes& bytes) {
+    const std::string path = ::testing::TempDir() + "/traxelo_dump_" + name;
+    testing::WriteBytes(path, bytes);
+    m_paths.push_back(path);
+    return path;
+  }
+  void TearDown() override {
+    for (const auto& p : m_paths) ::unlink(p.c_str());
+  }
+
+ private:
+  std::vector<std::string> m_paths;
+};
+
+TEST_F(ReplayFiles, LoadReadsTheFileAndAppendsAFilledEntry) {
+  const TInputData drive = testing::MakeSyntheticDrive(70, 3);
+  const std::string path = Write("good.krx", testing::MakeReplayFile(drive, {40, 20, 0}));
+  TInput store;
+  auto index = LoadReplay(store, path);
+  ASSERT_TRUE(index) << index.error().Message;
+  EXPECT_EQ(index.value(), 0);
+  ASSERT_EQ(store.Count(), 1);
+  EXPECT_EQ(store.Visible()[0], 1);
+  EXPECT_EQ(store.Data()[0], drive);
+  EXPECT_EQ(store.Colors()[0], (TReplayColor{97, 50, 2}));
+
+  auto blocks = LoadReplayArray(path);
+  ASSERT_TRUE(blocks);
+  EXPECT_EQ(blocks.value().size(), 70u * 4 + 2);
+}
+
+TEST_F(ReplayFiles, FailedLoadsReportTheErrorAndLeaveTheStoreAsItWas) {
+  const Bytes good = testing::MakeReplayFile(testing::MakeSyntheticDrive(10, 1), {1, 2, 3});
+  Bytes noTerminator = testing::MakeReplayFile(Cat({{0x20, 0x07}, Literal32(0)}));
+  Bytes cutLiteral = testing::MakeReplayFile(Bytes{0xE0, 1, 2, 3});
+  Bytes cutRepeat = testing::MakeReplayFile(Bytes{0x20});
+  Bytes shortFile(6316, 0);
+  struct Case {
+    const char* name;
+    std::string path;
+    ReplayError expected;
+  };
+  const std::vector<Case> cases = {
+      {"missing file", ::testing::TempDir() + "/traxelo_no_such_file.krx", {2, "File not found"}},
+      {"missing folder", "/nonexistent-traxelo-dir/a.krx", {2, "File not found"}},
+      {"file used as a folder", Write("plain", good) + "/a.krx", {3, "Invalid filename"}},
+      {"a folder", ::testing::TempDir(), {5, "File access denied"}},
+      {"empty file", Write("empty.krx", {}), {100, "Read beyond end of file"}},
+      {"shorter than the stream", Write("short.krx", shortFile), {100, "Read beyond end of file"}},
+      {"no terminator", Write("noterm.krx", noTerminator), {100, "Read beyond end of file"}},
+      {"literal run cut short", Write("cutlit.krx", cutLiteral), {100, "Read beyond end of file"}},
+      {"repeat run without value", Write("cutrep.krx", cutRepeat), {100, "Read beyond end of file"}},
+      {"repeat crossing a block end",
+       Write("cross.krx", testing::MakeReplayFile(Bytes{0x10, 0x01, 0x11, 0x02, 0x00})),
+       {0, "Invalid replay data at byte 6318"}},
+      {"literal of 128", Write("m128.krx", testing::MakeReplayFile(Bytes{0x20, 0x01, 0x80, 0x00})),
+       {0, "Invalid replay data at byte 6318"}},
+      {"repeat of 33", Write("r33.krx", testing::MakeReplayFile(Bytes{0x21, 0x01, 0x00})),
+       {0, "Invalid replay data at byte 6316"}},
+  };
+  TInput store;
+  ASSERT_TRUE(LoadReplay(store, Write("first.krx", good)));
+  store.SetColor(0, 0x123456);
+  const TInput before = store;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto result = LoadReplay(store, c.path);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), c.expected);
+    EXPECT_EQ(store.Count(), before.Count());
+    EXPECT_EQ(store.Data(), before.Data());
+    EXPECT_EQ(store.Colors(), before.Colors());
+    EXPECT_EQ(store.Visible(), before.Visible());
+  }
+}
+
+TEST_F(ReplayFiles, AFullStoreRefusesAnotherReplay) {
+  const std::string path = Write("full.krx", testing::MakeReplayFile(Bytes{0x00}));
+  TInput store;
+  for (int i = 0; i < 255; ++i) ASSERT_TRUE(LoadReplay(store, path));
+  auto result = LoadReplay(store, path);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().Message, "Too many replays: the list holds 255 already");
+  EXPECT_EQ(store.Count(), 255);
+}
+
+TEST(IoErrors, MessagesFollowTheRunTimeCodes) {
+  const std::pair<int, const char*> cases[] = {
+      {2, "File not found"},   {3, "Invalid filename"},        {4, "Too many open files"},
+      {5, "File access denied"}, {100, "Read beyond end of file"}, {13, "I/O error 13"},
+      {103, "I/O error 103"},
+  };
+  for (const auto& [code, message] : cases) EXPECT_EQ(IoErrorMessage(code), message);
+}
+
+}  // namespace
+}  // namespace traxelo
