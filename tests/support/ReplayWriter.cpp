@@ -54,7 +54,10 @@ std::vector<TSampleBlock> InterleaveChannels(const TInputData& data) {
 std::vector<std::uint8_t> MakeReplayFile(std::span<const std::uint8_t> stream,
                                          TReplayColor storedColor) {
   // The filler is never read; a recognisable pattern makes stray reads show in a failing test.
-  std::vector<std::uint8_t> file(StreamOffset, 0xA5);
+  std::vector<std::uint8_t> file;
+  // Reserving first also keeps GCC 12's -Warray-bounds from misreading the insert below at -O3.
+  file.reserve(StreamOffset + stream.size());
+  file.resize(StreamOffset, 0xA5);
   file[ColorOffset] = storedColor.Red;
   file[ColorOffset + 1] = storedColor.Green;
   file[ColorOffset + 2] = storedColor.Blue;
