@@ -1,1 +1,369 @@
-int main() { return 0; }
+// traxelo-cli: the replay data layer from the command line, for scripts and quick checks.
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/dump.h"
+#include "stats/ReplayStats.h"
+
+#ifdef TRAXELO_HAVE_RENDER
+#include "cli/Render.h"
+#endif
+
+namespace traxelo::cli {
+namespace {
+
+constexpr int ExitOk = 0;
+constexpr int ExitFailure = 1;
+constexpr int ExitUsage = 2;
+
+constexpr const char* TopUsage =
+    "Usage: traxelo-cli COMMAND [OPTIONS] [ARGS]\n"
+    "\n"
+    "Reads Kavra replay files (.krx) and prints what they hold.\n"
+    "\n"
+    "Commands:\n"
+    "  info [--json] FILE...   length, colour and statistics of each replay\n"
+    "  csv FILE                every sample of one replay as CSV\n"
+    "  render ...              draw replays into a PNG (see: traxelo-cli render --help)\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help              show this help (also after a command)\n";
+
+constexpr const char* InfoUsage =
+    "Usage: traxelo-cli info [--json] FILE...\n"
+    "\n"
+    "Prints, for each replay, its length in seconds, its colour (after brightening) and the\n"
+    "three statistics: full acceleration used, full throttle time and braking time.\n"
+    "\n"
+    "Options:\n"
+    "  --json      one JSON object per line and FILE, in the order given; a file that fails\n"
+    "              gives {\"file\": FILE, \"error\": MESSAGE}\n"
+    "  -h, --help  show this help\n"
+    "  --          end of options (for file names that start with '-')\n"
+    "\n"
+    "Exit status: 0 when every file loaded, 1 otherwise, 2 on a usage error.\n";
+
+constexpr const char* CsvUsage =
+    "Usage: traxelo-cli csv FILE\n"
+    "\n"
+    "Writes every sample of the replay as CSV with the header\n"
+    "  sample,time,steering,throttle,brakes,buttons\n"
+    "time is in seconds from the race start (the first 8 seconds are negative), steering is\n"
+    "signed (-128 to 127), the other channels are 0 to 255.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help  show this help\n"
+    "  --          end of options (for a file name that starts with '-')\n"
+    "\n"
+    "Exit status: 0 on success, 1 when the file cannot be loaded, 2 on a usage error.\n";
+
+int UsageError(const std::string& what, const char* usage) {
+  std::fprintf(stderr, "traxelo-cli: %s\n\n%s", what.c_str(), usage);
+  return ExitUsage;
+}
+
+int ShowHelp(const char* usage) {
+  std::fputs(usage, stdout);
+  return ExitOk;
+}
+
+bool IsHelp(std::string_view arg) { return arg == "-h" || arg == "--help"; }
+
+void ReportLoadError(const std::string& file, const ReplayError& error) {
+  std::fprintf(stderr, "traxelo-cli: %s: %s.\n", file.c_str(), error.Message.c_str());
+}
+
+// A JSON string literal. Invalid UTF-8 in a file name cannot be carried by JSON text, so each
+// such byte becomes U+FFFD; everything else comes out as given.
+std::string JsonString(std::string_view s) {
+  std::string out = "\"";
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+          if (c < 0x20) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04x", c);
+            out += esc;
+          } else {
+            out += static_cast<char>(c);
+          }
+      }
+      ++i;
+      continue;
+    }
+    // Length and smallest code point of a well-formed sequence starting with this lead byte.
+    std::size_t len = 0;
+    std::uint32_t cp = 0;
+    std::uint32_t min = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+      len = 2, cp = c & 0x1F, min = 0x80;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3, cp = c & 0x0F, min = 0x800;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4, cp = c & 0x07, min = 0x10000;
+    }
+    bool ok = len != 0 && i + len <= s.size();
+    for (std::size_t k = 1; ok && k < len; ++k) {
+      const auto cc = static_cast<unsigned char>(s[i + k]);
+      ok = (cc & 0xC0) == 0x80;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    ok = ok && cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+    if (ok) {
+      out.append(s.substr(i, len));
+      i += len;
+    } else {
+      out += "\\ufffd";
+      ++i;
+    }
+  }
+  out += '"';
+  return out;
+}
+
+std::string JsonColor(TReplayColor c) {
+  char text[32];
+  std::snprintf(text, sizeof text, "[%d, %d, %d]", c.Red, c.Green, c.Blue);
+  return text;
+}
+
+std::string ColorText(TReplayColor c) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%d,%d,%d", c.Red, c.Green, c.Blue);
+  return text;
+}
+
+struct InfoRow {
+  std::string File;
+  bool Loaded = false;
+  std::int32_t Seconds = 0;
+  TReplayColor Color;
+  ReplayStatistics Stats;
+  ReplayError Error;
+};
+
+InfoRow LoadInfo(const std::string& file) {
+  InfoRow row;
+  row.File = file;
+  auto replay = ReadReplay(file);
+  if (!replay) {
+    row.Error = replay.error();
+    return row;
+  }
+  row.Loaded = true;
+  row.Seconds = replay.value().Data.Seconds;
+  row.Color = replay.value().Color;
+  row.Stats = ComputeStatistics(replay.value().Data);
+  return row;
+}
+
+std::string InfoJson(const InfoRow& row) {
+  if (!row.Loaded) {
+    return "{\"file\": " + JsonString(row.File) + ", \"error\": " + JsonString(row.Error.Message) +
+           "}";
+  }
+  return "{\"file\": " + JsonString(row.File) + ", \"seconds\": " + std::to_string(row.Seconds) +
+         ", \"color\": " + JsonColor(row.Color) +
+         ", \"full_acceleration\": " + JsonString(row.Stats.FullAcceleration) +
+         ", \"full_acceleration_color\": " +
+         JsonColor(ReplayColorFromValue(row.Stats.FullAccelerationColor)) +
+         ", \"full_throttle_time\": " + JsonString(row.Stats.FullThrottleTime) +
+         ", \"braking_time\": " + JsonString(row.Stats.BrakingTime) + "}";
+}
+
+// Columns padded to their widest cell; the last column is not padded.
+void PrintTable(const std::vector<std::vector<std::string>>& rows) {
+  std::vector<std::size_t> width;
+  for (const auto& row : rows) {
+    if (width.size() < row.size()) width.resize(row.size(), 0);
+    for (std::size_t c = 0; c < row.size(); ++c) width[c] = std::max(width[c], row[c].size());
+  }
+  for (const auto& row : rows) {
+    std::string line;
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      line += row[c];
+      if (c + 1 < row.size()) line.append(width[c] - row[c].size() + 2, ' ');
+    }
+    std::puts(line.c_str());
+  }
+}
+
+// stdout may be a closed pipe or a full disk; a script must not take a cut output for success.
+int FinishOutput(int status) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "traxelo-cli: cannot write the output: %s.\n", std::strerror(errno));
+    return ExitFailure;
+  }
+  return status;
+}
+
+int RunInfo(int argc, char** argv) {
+  bool json = false;
+  bool optionsEnded = false;
+  std::vector<std::string> files;
+  for (int i = 2; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+      if (IsHelp(arg)) return ShowHelp(InfoUsage);
+      if (arg == "--json") {
+        json = true;
+      } else if (arg == "--") {
+        optionsEnded = true;
+      } else {
+        return UsageError("info: unknown option '" + std::string(arg) + "'", InfoUsage);
+      }
+      continue;
+    }
+    files.emplace_back(arg);
+  }
+  if (files.empty()) return UsageError("info: no FILE given", InfoUsage);
+
+  int status = ExitOk;
+  std::vector<std::vector<std::string>> table = {
+      {"FILE", "SECONDS", "COLOR", "FULL ACCELERATION", "FULL THROTTLE", "BRAKING"}};
+  for (const std::string& file : files) {
+    const InfoRow row = LoadInfo(file);
+    if (!row.Loaded) status = ExitFailure;
+    if (json) {
+      std::puts(InfoJson(row).c_str());
+      continue;
+    }
+    if (!row.Loaded) {
+      ReportLoadError(file, row.Error);
+      continue;
+    }
+    table.push_back({row.File, std::to_string(row.Seconds), ColorText(row.Color),
+                     row.Stats.FullAcceleration, row.Stats.FullThrottleTime,
+                     row.Stats.BrakingTime});
+  }
+  if (!json && table.size() > 1) PrintTable(table);
+  return FinishOutput(status);
+}
+
+// Appends n in decimal; the CSV writer runs once per sample of an hour-long replay.
+void AppendInt(std::string& out, std::int64_t n) {
+  char digits[24];
+  char* p = digits + sizeof digits;
+  std::uint64_t u = n < 0 ? 0u - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+  do {
+    *--p = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  if (n < 0) *--p = '-';
+  out.append(p, digits + sizeof digits);
+}
+
+// (k − 256) / 32 seconds, exactly: a 32nd is 0.03125, so five decimals never round.
+void AppendTime(std::string& out, std::int64_t k) {
+  const std::int64_t v = k - static_cast<std::int64_t>(LeadInSeconds) * SamplesPerSecond;
+  const std::uint64_t a = v < 0 ? 0u - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+  if (v < 0) out += '-';
+  AppendInt(out, static_cast<std::int64_t>(a / SamplesPerSecond));
+  out += '.';
+  unsigned frac = static_cast<unsigned>(a % SamplesPerSecond) * 3125;
+  char digits[5];
+  for (int i = 4; i >= 0; --i, frac /= 10) digits[i] = static_cast<char>('0' + frac % 10);
+  out.append(digits, sizeof digits);
+}
+
+int RunCsv(int argc, char** argv) {
+  bool optionsEnded = false;
+  std::vector<std::string> files;
+  for (int i = 2; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+      if (IsHelp(arg)) return ShowHelp(CsvUsage);
+      if (arg == "--") {
+        optionsEnded = true;
+        continue;
+      }
+      return UsageError("csv: unknown option '" + std::string(arg) + "'", CsvUsage);
+    }
+    files.emplace_back(arg);
+  }
+  if (files.size() != 1) {
+    return UsageError(files.empty() ? "csv: no FILE given" : "csv: takes exactly one FILE",
+                      CsvUsage);
+  }
+
+  // Loaded in full before anything is written, so a failing file leaves stdout empty.
+  auto replay = ReadReplay(files[0]);
+  if (!replay) {
+    ReportLoadError(files[0], replay.error());
+    return ExitFailure;
+  }
+  const TInputData& d = replay.value().Data;
+
+  std::string out = "sample,time,steering,throttle,brakes,buttons\n";
+  constexpr std::size_t FlushAt = 1 << 16;
+  out.reserve(FlushAt + 64);
+  std::int64_t k = 0;
+  for (std::int32_t s = 0; s < d.Seconds; ++s) {
+    for (int j = 0; j < SamplesPerSecond; ++j, ++k) {
+      AppendInt(out, k);
+      out += ',';
+      AppendTime(out, k);
+      out += ',';
+      AppendInt(out, static_cast<std::int8_t>(d.Steering[s][j]));
+      out += ',';
+      AppendInt(out, d.Acceleration[s][j]);
+      out += ',';
+      AppendInt(out, d.Brakes[s][j]);
+      out += ',';
+      AppendInt(out, d.Buttons[s][j]);
+      out += '\n';
+      if (out.size() >= FlushAt) {
+        // A failed write sets the stream's error flag, which FinishOutput reports.
+        if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size()) return FinishOutput(ExitOk);
+        out.clear();
+      }
+    }
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return FinishOutput(ExitOk);
+}
+
+int RunRenderCommand(int argc, char** argv) {
+#ifdef TRAXELO_HAVE_RENDER
+  return RunRender(argc, argv);
+#else
+  (void)argc;
+  (void)argv;
+  std::fputs("traxelo-cli: render is not built in this build (it needs the Qt parts)\n", stderr);
+  return ExitFailure;
+#endif
+}
+
+int Run(int argc, char** argv) {
+  if (argc < 2) return UsageError("no command given", TopUsage);
+  const std::string_view command = argv[1];
+  if (IsHelp(command)) return ShowHelp(TopUsage);
+  if (command == "info") return RunInfo(argc, argv);
+  if (command == "csv") return RunCsv(argc, argv);
+  if (command == "render") return RunRenderCommand(argc, argv);
+  if (command.size() > 1 && command[0] == '-')
+    return UsageError("unknown option '" + std::string(command) + "'", TopUsage);
+  return UsageError("unknown command '" + std::string(command) + "'", TopUsage);
+}
+
+}  // namespace
+}  // namespace traxelo::cli
+
+int main(int argc, char** argv) { return traxelo::cli::Run(argc, argv); }
