@@ -1,0 +1,327 @@
+// traxelo-cli from the outside, as scripts see it: exact output lines, streams and exit codes.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ReplayWriter.h"
+
+namespace {
+
+using traxelo::TInputData;
+using traxelo::TReplayColor;
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int Exit = -1;
+  std::string Out;
+  std::string Err;
+};
+
+// Runs the built traxelo-cli with the given arguments (no shell, so names pass as they are).
+RunResult RunCli(const std::vector<std::string>& args) {
+  int out[2];
+  int err[2];
+  if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out[1], 1);
+    ::dup2(err[1], 2);
+    ::close(out[0]);
+    ::close(err[0]);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(TRAXELO_CLI_PATH));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(TRAXELO_CLI_PATH, argv.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  ::close(err[1]);
+  RunResult r;
+  // Both pipes are drained together: a large csv must not block on a full stderr or stdout.
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* sinks[2] = {&r.Out, &r.Err};
+  int open = 2;
+  while (open > 0) {
+    if (::poll(fds, 2, -1) < 0) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buf[65536];
+      const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+      if (n > 0) {
+        sinks[i]->append(buf, static_cast<std::size_t>(n));
+      } else {
+        ::close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  r.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return r;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// 20 seconds: full throttle for 48 samples inside [8, 14] (1.5 s, rounds to 2), braking in
+// block 7 only (1 s), steering over the whole signed range, every button code somewhere.
+TInputData KnownReplay() {
+  return traxelo::testing::MakeChannels(20, [](int s, int k, int c) -> int {
+    switch (c) {
+      case 0: return static_cast<std::uint8_t>(static_cast<std::int8_t>(k * 8 - 128));
+      case 1: return (s == 9 || (s == 10 && k < 16)) ? 255 : 100;
+      case 2: return s == 7 ? 200 : 0;
+      default: return s == 19 && k == 31 ? 32 : (k == 3 ? s : 0);
+    }
+  });
+}
+
+// Highest throttle 230: "No (E6)"; stored 94,0,0 brightens to 104,1,1 (95 × 1.1 = 104.5 → even).
+TInputData NeverFullThrottle() {
+  return traxelo::testing::MakeChannels(16, [](int s, int, int c) -> int {
+    if (c == 1) return s >= 8 && s <= 10 ? 230 : 12;
+    return 0;
+  });
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/traxelo-cli-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    m_dir = tmpl;
+    m_known = Write("known.krx", traxelo::testing::MakeReplayFile(KnownReplay(), {0, 0, 0}));
+    m_red = Write("red.krx", traxelo::testing::MakeReplayFile(NeverFullThrottle(), {94, 0, 0}));
+    m_short = Write("short.krx", std::vector<std::uint8_t>(6316, 0));
+    const std::vector<std::uint8_t> corrupt = {0x21, 0x07, 0x00};
+    m_corrupt = Write("corrupt.krx", traxelo::testing::MakeReplayFile(corrupt));
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(m_dir, ec);
+  }
+
+  std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    const std::string path = m_dir + "/" + name;
+    traxelo::testing::WriteBytes(path, bytes);
+    return path;
+  }
+
+  std::string m_dir;
+  std::string m_known;
+  std::string m_red;
+  std::string m_short;
+  std::string m_corrupt;
+};
+
+TEST_F(CliTest, InfoJsonGivesOneExactLinePerFileInOrder) {
+  const std::string missing = m_dir + "/missing.krx";
+  const RunResult r = RunCli({"info", "--json", m_known, missing, m_red, m_short, m_corrupt});
+  EXPECT_EQ(r.Exit, 1);
+  EXPECT_EQ(r.Err, "");
+  const std::vector<std::string> expected = {
+      "{\"file\": \"" + m_known +
+          "\", \"seconds\": 20, \"color\": [97, 97, 97], \"full_acceleration\": \"Yes (FF)\", "
+          "\"full_acceleration_color\": [0, 128, 0], \"full_throttle_time\": \"2 seconds\", "
+          "\"braking_time\": \"1 seconds\"}",
+      "{\"file\": \"" + missing + "\", \"error\": \"File not found\"}",
+      "{\"file\": \"" + m_red +
+          "\", \"seconds\": 16, \"color\": [104, 1, 1], \"full_acceleration\": \"No (E6)\", "
+          "\"full_acceleration_color\": [255, 0, 0], \"full_throttle_time\": \"3 seconds\", "
+          "\"braking_time\": \"0 seconds\"}",
+      "{\"file\": \"" + m_short + "\", \"error\": \"Read beyond end of file\"}",
+      "{\"file\": \"" + m_corrupt + "\", \"error\": \"Invalid replay data at byte 6316\"}",
+  };
+  EXPECT_EQ(Lines(r.Out), expected);
+  EXPECT_EQ(r.Out.back(), '\n');
+}
+
+TEST_F(CliTest, InfoExitsZeroOnlyWhenEveryFileLoaded) {
+  EXPECT_EQ(RunCli({"info", "--json", m_known, m_red}).Exit, 0);
+  EXPECT_EQ(RunCli({"info", m_known, m_red}).Exit, 0);
+  EXPECT_EQ(RunCli({"info", "--json", m_short}).Exit, 1);
+  EXPECT_EQ(RunCli({"info", m_known, m_short}).Exit, 1);
+}
+
+TEST_F(CliTest, InfoJsonEscapesFileNames) {
+  struct Case {
+    std::string Name;
+    std::string Json;
+  };
+  const std::vector<Case> cases = {
+      {"a\"b\\c.krx", "a\\\"b\\\\c.krx"},
+      {"tab\there\nnl.krx", "tab\\there\\nnl.krx"},
+      {"bell\x07.krx", "bell\\u0007.krx"},
+      {"r\xC3\xA9play.krx", "r\xC3\xA9play.krx"},  // valid UTF-8 passes through
+      {"bad\xFF.krx", "bad\\ufffd.krx"},           // a byte JSON text cannot carry
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Json);
+    const std::string path = m_dir + "/" + c.Name;
+    fs::copy_file(m_known, path);
+    const RunResult ok = RunCli({"info", "--json", path});
+    EXPECT_EQ(ok.Exit, 0);
+    EXPECT_EQ(ok.Out.rfind("{\"file\": \"" + m_dir + "/" + c.Json + "\", \"seconds\": 20,", 0), 0u)
+        << ok.Out;
+    fs::remove(path);
+    const RunResult missing = RunCli({"info", "--json", path});
+    EXPECT_EQ(missing.Out, "{\"file\": \"" + m_dir + "/" + c.Json +
+                               "\", \"error\": \"File not found\"}\n");
+  }
+}
+
+TEST_F(CliTest, InfoTableShowsFiguresAndReportsFailuresOnStderr) {
+  const std::string missing = m_dir + "/missing.krx";
+  const RunResult r = RunCli({"info", m_known, missing, m_red});
+  EXPECT_EQ(r.Exit, 1);
+  const auto lines = Lines(r.Out);
+  ASSERT_EQ(lines.size(), 3u) << r.Out;
+  EXPECT_EQ(lines[0].rfind("FILE", 0), 0u);
+  // Columns are padded, so compare the cells.
+  const auto cells = [](const std::string& line) {
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i < line.size()) {
+      const std::size_t end = line.find("  ", i);
+      out.push_back(line.substr(i, end - i));
+      if (end == std::string::npos) break;
+      i = line.find_first_not_of(' ', end);
+    }
+    return out;
+  };
+  EXPECT_EQ(cells(lines[1]), (std::vector<std::string>{m_known, "20", "97,97,97", "Yes (FF)",
+                                                       "2 seconds", "1 seconds"}));
+  EXPECT_EQ(cells(lines[2]), (std::vector<std::string>{m_red, "16", "104,1,1", "No (E6)",
+                                                       "3 seconds", "0 seconds"}));
+  EXPECT_EQ(r.Err, "traxelo-cli: " + missing + ": File not found.\n");
+}
+
+TEST_F(CliTest, CsvWritesEverySampleWithExactFormatting) {
+  const RunResult r = RunCli({"csv", m_known});
+  EXPECT_EQ(r.Exit, 0);
+  EXPECT_EQ(r.Err, "");
+  const auto lines = Lines(r.Out);
+  ASSERT_EQ(lines.size(), 1u + 20 * 32);
+  EXPECT_EQ(lines[0], "sample,time,steering,throttle,brakes,buttons");
+  // Line k + 1 holds sample k: signed steering, the lead-in before 0 seconds.
+  struct Case {
+    int Sample;
+    const char* Line;
+  };
+  const Case cases[] = {
+      {0, "0,-8.00000,-128,100,0,0"},         {1, "1,-7.96875,-120,100,0,0"},
+      {3, "3,-7.90625,-104,100,0,0"},         {15, "15,-7.53125,-8,100,0,0"},
+      {16, "16,-7.50000,0,100,0,0"},          {31, "31,-7.03125,120,100,0,0"},
+      {224, "224,-1.00000,-128,100,200,0"},   {255, "255,-0.03125,120,100,200,0"},
+      {256, "256,0.00000,-128,100,0,0"},      {257, "257,0.03125,-120,100,0,0"},
+      {288, "288,1.00000,-128,255,0,0"},      {291, "291,1.09375,-104,255,0,9"},
+      {351, "351,2.96875,120,100,0,0"},       {611, "611,11.09375,-104,100,0,19"},
+      {639, "639,11.96875,120,100,0,32"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(lines[c.Sample + 1], c.Line);
+  EXPECT_EQ(r.Out.back(), '\n');
+}
+
+TEST_F(CliTest, CsvOfAnHourLongReplayIsComplete) {
+  // Large enough that the output is flushed in several pieces.
+  const std::string path = Write(
+      "hour.krx", traxelo::testing::MakeReplayFile(traxelo::testing::MakeSyntheticDrive(3608, 7)));
+  const RunResult r = RunCli({"csv", path});
+  EXPECT_EQ(r.Exit, 0);
+  const auto lines = Lines(r.Out);
+  ASSERT_EQ(lines.size(), 1u + 3608 * 32);
+  EXPECT_EQ(lines.back().rfind("115455,3599.96875,", 0), 0u) << lines.back();
+}
+
+TEST_F(CliTest, CsvFailureWritesNothingToStdout) {
+  struct Case {
+    std::string File;
+    std::string Message;
+  };
+  const Case cases[] = {
+      {m_dir + "/missing.krx", "File not found"},
+      {m_short, "Read beyond end of file"},
+      {m_corrupt, "Invalid replay data at byte 6316"},
+      {m_dir, "File access denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.File);
+    const RunResult r = RunCli({"csv", c.File});
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(r.Err, "traxelo-cli: " + c.File + ": " + c.Message + ".\n");
+  }
+}
+
+TEST_F(CliTest, FileNamesAfterDoubleDashAreNotOptions) {
+  const std::string dashed = m_dir + "/-x.krx";
+  fs::copy_file(m_known, dashed);
+  const fs::path previous = fs::current_path();
+  fs::current_path(m_dir);
+  const RunResult info = RunCli({"info", "--json", "--", "-x.krx"});
+  const RunResult csv = RunCli({"csv", "--", "-x.krx"});
+  fs::current_path(previous);
+  EXPECT_EQ(info.Exit, 0) << info.Err;
+  EXPECT_EQ(info.Out.rfind("{\"file\": \"-x.krx\", \"seconds\": 20,", 0), 0u) << info.Out;
+  EXPECT_EQ(csv.Exit, 0) << csv.Err;
+  EXPECT_EQ(Lines(csv.Out).size(), 1u + 20 * 32);
+}
+
+TEST(CliUsageTest, HelpGoesToStdoutAndExitsZero) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--help"}, {"-h"}, {"info", "--help"}, {"csv", "--help"}, {"info", "--json", "-h"}};
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args.back());
+    const RunResult r = RunCli(args);
+    EXPECT_EQ(r.Exit, 0);
+    EXPECT_NE(r.Out.find("Usage: traxelo-cli"), std::string::npos);
+    EXPECT_EQ(r.Err, "");
+  }
+  EXPECT_NE(RunCli({"info", "--help"}).Out.find("--json"), std::string::npos);
+  EXPECT_NE(RunCli({"csv", "--help"}).Out.find("sample,time,steering,throttle,brakes,buttons"),
+            std::string::npos);
+}
+
+TEST(CliUsageTest, UsageErrorsGoToStderrAndExitTwo) {
+  struct Case {
+    std::vector<std::string> Args;
+    const char* Complaint;
+  };
+  const Case cases[] = {
+      {{}, "no command given"},
+      {{"bogus"}, "unknown command 'bogus'"},
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"info"}, "info: no FILE given"},
+      {{"info", "--json"}, "info: no FILE given"},
+      {{"info", "--xml", "a.krx"}, "info: unknown option '--xml'"},
+      {{"csv"}, "csv: no FILE given"},
+      {{"csv", "a.krx", "b.krx"}, "csv: takes exactly one FILE"},
+      {{"csv", "--json", "a.krx"}, "csv: unknown option '--json'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Complaint);
+    const RunResult r = RunCli(c.Args);
+    EXPECT_EQ(r.Exit, 2);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(r.Err.rfind(std::string("traxelo-cli: ") + c.Complaint + "\n", 0), 0u) << r.Err;
+    EXPECT_NE(r.Err.find("Usage: traxelo-cli"), std::string::npos);
+  }
+}
+
+}  // namespace
