@@ -1,0 +1,48 @@
+#include "ui/Dialogs.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace traxelo {
+
+std::optional<QString> QtDialogs::openReplayFile(QWidget* parent) {
+  QFileDialog dialog(parent);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  // A typed name need not exist: the reader reports a missing file like any other failure.
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilter(QStringLiteral("Kavra replay file (*.krx)"));
+  dialog.setDefaultSuffix(QStringLiteral("krx"));
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList files = dialog.selectedFiles();
+  if (files.isEmpty()) return std::nullopt;
+  return files.first();
+}
+
+std::optional<TColor> QtDialogs::chooseColor(QWidget* parent, TColor initial) {
+  const QColor chosen = QColorDialog::getColor(ToQColor(initial), parent);
+  if (!chosen.isValid()) return std::nullopt;
+  return FromQColor(chosen);
+}
+
+void QtDialogs::showError(QWidget* parent, const QString& text) {
+  QMessageBox::critical(parent, QCoreApplication::applicationName(), text);
+}
+
+QString ErrorText(const std::string& message) {
+  return QString::fromStdString(message) + QLatin1Char('.');
+}
+
+QColor ToQColor(TColor value) {
+  const TReplayColor c = ReplayColorFromValue(value);
+  return QColor(c.Red, c.Green, c.Blue);
+}
+
+TColor FromQColor(const QColor& color) {
+  return ColorValue(TReplayColor{static_cast<std::uint8_t>(color.red()),
+                                 static_cast<std::uint8_t>(color.green()),
+                                 static_cast<std::uint8_t>(color.blue())});
+}
+
+}  // namespace traxelo

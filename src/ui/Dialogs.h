@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "data/ReplayStore.h"
+
+class QColor;
+class QWidget;
+
+namespace traxelo {
+
+/// The blocking dialogs the forms open: a seam that the tests replace.
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+  /// The replay file the user picked, or nothing when cancelled. The name need not exist.
+  virtual std::optional<QString> openReplayFile(QWidget* parent) = 0;
+  /// The colour the user picked, starting from `initial`, or nothing when cancelled.
+  virtual std::optional<TColor> chooseColor(QWidget* parent, TColor initial) = 0;
+  /// The error box: critical icon, the application's title as caption.
+  virtual void showError(QWidget* parent, const QString& text) = 0;
+};
+
+/// The real dialogs on Qt.
+class QtDialogs : public Dialogs {
+ public:
+  std::optional<QString> openReplayFile(QWidget* parent) override;
+  std::optional<TColor> chooseColor(QWidget* parent, TColor initial) override;
+  void showError(QWidget* parent, const QString& text) override;
+};
+
+/// The error box text for a failure message: the message with a full stop.
+QString ErrorText(const std::string& message);
+
+/// QColor and colour value (red + 256 × green + 65536 × blue) both ways.
+QColor ToQColor(TColor value);
+TColor FromQColor(const QColor& color);
+
+}  // namespace traxelo

@@ -1,0 +1,355 @@
+#include "ui/Unit1.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QList>
+#include <QListWidget>
+#include <QPixmap>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QSlider>
+#include <QStyledItemDelegate>
+#include <span>
+
+#include "data/dump.h"
+#include "platform/BackBuffer.h"
+#include "platform/SurfaceWidget.h"
+#include "ui/Dialogs.h"
+#include "ui/FormFont.h"
+#include "ui/ImageControl.h"
+#include "ui/Unit2.h"
+#include "ui/Unit3.h"
+
+namespace traxelo {
+
+namespace {
+
+constexpr int DesignedClientWidth = 792;
+constexpr int DesignedClientHeight = 303;
+// The designed outer limits 640 and 1600 less the 8-pixel frame the design includes.
+constexpr int MinClientWidth = 632;
+constexpr int MaxClientWidth = 1592;
+constexpr int MaxReplays = 8;
+
+const QString LoadCaption = QStringLiteral("Load Replay File");
+const QString FullCaption = QStringLiteral("8 files max");
+
+/// Keeps every list row at the designed item height.
+class FixedRowDelegate : public QStyledItemDelegate {
+ public:
+  FixedRowDelegate(int rowHeight, QObject* parent)
+      : QStyledItemDelegate(parent), m_rowHeight(rowHeight) {}
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(m_rowHeight);
+    return size;
+  }
+
+ private:
+  int m_rowHeight;
+};
+
+QPushButton* MakeButton(QWidget* parent, const QString& text, const QRect& where,
+                        const QString& hint = {}) {
+  auto* button = new QPushButton(text, parent);
+  button->setGeometry(where);
+  if (!hint.isEmpty()) button->setToolTip(hint);
+  return button;
+}
+
+QCheckBox* MakeCheckBox(QWidget* parent, const QString& text, const QRect& where, bool checked) {
+  auto* box = new QCheckBox(text, parent);
+  box->setGeometry(where);
+  box->setChecked(checked);
+  return box;
+}
+
+QLabel* MakeLabel(QWidget* parent, const QString& text, QPoint where) {
+  auto* label = new QLabel(text, parent);
+  label->move(where);
+  label->adjustSize();
+  return label;
+}
+
+ImageControl* MakeImage(QWidget* parent, const QString& picture, const QRect& where,
+                        const QString& hint = {}) {
+  auto* image = new ImageControl(parent);
+  image->setGeometry(where);
+  if (!picture.isEmpty()) image->setPixmap(QPixmap(picture));
+  if (!hint.isEmpty()) image->setToolTip(hint);
+  return image;
+}
+
+}  // namespace
+
+TForm1::TForm1(Dialogs& dialogs, QWidget* parent) : QWidget(parent), m_dialogs(dialogs) {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("Kavra Traxelo"));
+  setFont(FormFont(11));
+  setAutoFillBackground(true);
+  createControls();
+  move(189, 169);
+  resize(DesignedClientWidth, DesignedClientHeight);
+  setMinimumWidth(MinClientWidth);
+  setMaximumWidth(MaxClientWidth);
+  FormCreate();
+  connectHandlers();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::setDialogForms(TForm2* infobox, TForm3* aboutBox) {
+  m_infobox = infobox;
+  m_aboutBox = aboutBox;
+}
+
+void TForm1::createControls() {
+  // The hint is part of the design but this picture never shows it.
+  Image1 = MakeImage(this, QStringLiteral(":/image1.xpm"), {156, 8, 20, 250});
+  Image2 = MakeImage(this, QStringLiteral(":/image2.xpm"), {769, 8, 20, 250},
+                     QStringLiteral("stunning graphics eh?"));
+  Waldo1 = MakeImage(this, {}, {160, 280, 17, 17}, QStringLiteral("You found Waldo!"));
+  Waldo2 = MakeImage(this, QStringLiteral(":/waldo2.xpm"), {160, 280, 17, 17},
+                     QStringLiteral("You found Waldo!"));
+  Waldo2->hide();
+
+  Label2 = new QLabel(QStringLiteral("Oh dear, you have a mighty high resolution ;)"), this);
+  Label2->setFont(FormFont(19, true));
+  Label2->setGeometry(100, 1120, 422, 24);
+
+  GroupBox1 = new QGroupBox(QStringLiteral("Settings"), this);
+  GroupBox1->setGeometry(8, 0, 145, 297);
+  Label1 = MakeLabel(GroupBox1, QStringLiteral("View replays:"), {8, 35});
+
+  CheckListBox = new QListWidget(GroupBox1);
+  CheckListBox->setObjectName(QStringLiteral("CheckListBox"));
+  CheckListBox->setGeometry(8, 48, 129, 57);
+  CheckListBox->setUniformItemSizes(true);
+  CheckListBox->setItemDelegate(new FixedRowDelegate(13, CheckListBox));
+  CheckListBox->setToolTip(QStringLiteral("This list shows all the replays you have loaded"));
+
+  Button1 = MakeButton(GroupBox1, LoadCaption, {8, 16, 129, 17},
+                       QStringLiteral("Add a replay to the list below"));
+  Button2 = MakeButton(GroupBox1, QStringLiteral("Stats / Color"), {8, 112, 73, 17},
+                       QStringLiteral("View selected replay's statistics and Change color"));
+  Button2->setEnabled(false);
+  Button3 = MakeButton(GroupBox1, QStringLiteral("Remove"), {80, 112, 57, 17},
+                       QStringLiteral("Remove selected replay from list"));
+  Button3->setEnabled(false);
+
+  GroupBox2 = new QGroupBox(QStringLiteral("Compare what?"), GroupBox1);
+  GroupBox2->setGeometry(8, 135, 129, 85);
+  CB3 = MakeCheckBox(GroupBox2, QStringLiteral("Steering"), {8, 16, 97, 17}, false);
+  CB1 = MakeCheckBox(GroupBox2, QStringLiteral("Acceleration"), {8, 32, 97, 17}, true);
+  CB2 = MakeCheckBox(GroupBox2, QStringLiteral("Brakes"), {8, 48, 97, 17}, false);
+  CB4 = MakeCheckBox(GroupBox2, QStringLiteral("Buttons"), {8, 64, 97, 17}, true);
+
+  ZoomBar = new QSlider(Qt::Horizontal, GroupBox1);
+  ZoomBar->setGeometry(8, 224, 129, 29);
+  ZoomBar->setRange(1, 20);
+  ZoomBar->setValue(1);
+  ZoomBar->setSingleStep(1);
+  ZoomBar->setPageStep(2);
+  ZoomBar->setTickPosition(QSlider::TicksBelow);
+  ZoomBar->setTickInterval(1);
+  ZoomBar->setToolTip(QStringLiteral("Use this slider to adjust the zoom strength"));
+  LabelZoom = MakeLabel(GroupBox1, QStringLiteral("Zoom: 100%"), {16, 252});
+
+  Button4 = MakeButton(GroupBox1, QStringLiteral("About..."), {16, 272, 57, 17},
+                       QStringLiteral("Infos about this tool"));
+  Button6 = MakeButton(GroupBox1, QStringLiteral("HELP!"), {88, 272, 49, 17});
+
+  CoordSurface = new SurfaceWidget(this);
+  CoordSurface->setObjectName(QStringLiteral("CoordSurface"));
+  CoordSurface->setGeometry(176, 8, 593, 249);
+  CoordSurface->setFocusPolicy(Qt::TabFocus);
+  CoordSurface->setToolTip(QStringLiteral("This is the battlefield ;)"));
+
+  ScrollBar = new QScrollBar(Qt::Horizontal, this);
+  ScrollBar->setGeometry(176, 259, 593, 16);
+  ScrollBar->setRange(0, 0);
+  ScrollBar->setSingleStep(1);
+  ScrollBar->setPageStep(10);
+  ScrollBar->setToolTip(QStringLiteral("Use the scroll bar to scroll while zoom is > 100%"));
+
+  Button5 = MakeButton(this, QStringLiteral("Quit!"), {712, 280, 73, 17},
+                       QStringLiteral("This is driving me nuts! GET ME OUT! ;)"));
+
+  // Designed focus order: the settings box top to bottom, then the graph's scroll bar, the graph
+  // and "Quit!".
+  QWidget* const order[] = {CheckListBox, Button1, CB1,     CB2,       CB3,          CB4,
+                            ZoomBar,      Button2, Button3, Button4,   Button6,      ScrollBar,
+                            CoordSurface, Button5};
+  for (std::size_t i = 1; i < std::size(order); ++i)
+    setTabOrder(order[i - 1], order[i]);
+}
+
+void TForm1::connectHandlers() {
+  connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+  connect(CheckListBox, &QListWidget::currentRowChanged, this, &TForm1::CheckListBoxClick);
+  connect(CheckListBox, &QListWidget::itemChanged, this, &TForm1::CheckListBoxClickCheck);
+  connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+  connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+  connect(ZoomBar, &QSlider::valueChanged, this, &TForm1::ZoomBarChange);
+  connect(ScrollBar, &QScrollBar::valueChanged, this, &TForm1::ScrollBarChange);
+  connect(CB1, &QCheckBox::clicked, this, &TForm1::CB1Click);
+  connect(CB2, &QCheckBox::clicked, this, &TForm1::CB2Click);
+  connect(CB3, &QCheckBox::clicked, this, &TForm1::CB3Click);
+  connect(CB4, &QCheckBox::clicked, this, &TForm1::CB3Click);
+  connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+  connect(Button6, &QPushButton::clicked, this, &TForm1::Button4Click);
+  connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
+  connect(Waldo1, &ImageControl::clicked, this, &TForm1::Waldo1Click);
+  connect(Waldo2, &ImageControl::clicked, this, &TForm1::Waldo2Click);
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  FormResize();
+}
+
+void TForm1::FormCreate() {
+  m_inputs = std::make_unique<TInput>();
+  m_layout.GraphLeft = 0;
+  m_layout.Baseline = CoordSurface->height() - 20;
+  m_layout.GraphWidth = CoordSurface->width();
+  m_layout.GraphHeight = CoordSurface->height() - 30;
+  m_layout.MaxSeconds = 8;
+  m_layout.AxisColor = clGray;
+  m_glyphs = LoadGlyphSheet();
+}
+
+void TForm1::FormResize() {
+  const int w = width();
+  Image2->move(w - 23, Image2->y());
+  CoordSurface->resize(w - 199, CoordSurface->height());
+  ScrollBar->resize(w - 199, ScrollBar->height());
+  Button5->move(w - 80, Button5->y());
+  DrawGraph();
+}
+
+void TForm1::DrawGraph() {
+  GraphView view;
+  view.Zoom = ZoomBar->value();
+  view.Scroll = ScrollBar->value();
+  view.Steering = CB3->isChecked();
+  view.Acceleration = CB1->isChecked();
+  view.Brakes = CB2->isChecked();
+  view.Buttons = CB4->isChecked();
+  traxelo::DrawGraph(*m_inputs, CoordSurface->surface(), m_glyphs, view, m_layout);
+}
+
+bool TForm1::loadReplay(const QString& path) {
+  Expected<int> loaded = LoadReplay(*m_inputs, path.toStdString());
+  if (!loaded) {
+    // The store is untouched, so the list gets no item either.
+    m_dialogs.showError(this, ErrorText(loaded.error().Message));
+    return false;
+  }
+  const int r = loaded.value();
+  auto* item = new QListWidgetItem(QFileInfo(path).fileName());
+  item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+  // Set before the item joins the list, so that no check handler runs for it.
+  item->setCheckState(m_inputs->Visible()[r] != 0 ? Qt::Checked : Qt::Unchecked);
+  CheckListBox->addItem(item);
+  if (m_inputs->Count() >= MaxReplays) {
+    Button1->setEnabled(false);
+    Button1->setText(FullCaption);
+  }
+  return true;
+}
+
+void TForm1::Button1Click() {
+  const std::optional<QString> path = m_dialogs.openReplayFile(this);
+  if (!path) return;
+  if (loadReplay(*path)) DrawGraph();
+}
+
+QStringList TForm1::LoadFiles(const QStringList& paths) {
+  QStringList skipped;
+  for (const QString& path : paths) {
+    if (!Button1->isEnabled()) {
+      skipped.append(path);
+      continue;
+    }
+    if (loadReplay(path)) DrawGraph();
+  }
+  return skipped;
+}
+
+void TForm1::CheckListBoxClick() {
+  const bool selected = CheckListBox->currentRow() >= 0;
+  Button2->setEnabled(selected);
+  Button3->setEnabled(selected);
+}
+
+void TForm1::CheckListBoxClickCheck() {
+  QList<bool> checked;
+  checked.reserve(CheckListBox->count());
+  for (int i = 0; i < CheckListBox->count(); ++i)
+    checked.append(CheckListBox->item(i)->checkState() == Qt::Checked);
+  m_inputs->SetVisibility(std::span<const bool>(checked.constData(), checked.size()));
+  DrawGraph();
+}
+
+int TForm1::currentReplay() const {
+  const int i = CheckListBox->currentRow();
+  return i >= 0 && i < CheckListBox->count() && m_inputs->IsIndex(i) ? i : -1;
+}
+
+void TForm1::Button2Click() {
+  const int a = currentReplay();
+  if (a < 0 || m_infobox == nullptr) return;
+  m_infobox->OpenFor(a, CheckListBox->item(a)->text());
+}
+
+void TForm1::Button3Click() {
+  const int i = currentReplay();
+  if (i < 0) return;
+  m_inputs->Remove(i);
+  // Qt moves the current row to the item that takes this one's place (or the new last one).
+  delete CheckListBox->takeItem(i);
+  if (CheckListBox->count() == 0) {
+    Button2->setEnabled(false);
+    Button3->setEnabled(false);
+  }
+  DrawGraph();
+  Button1->setEnabled(true);
+  Button1->setText(LoadCaption);
+}
+
+void TForm1::ZoomBarChange() {
+  const int zoom = ZoomBar->value();
+  // Lowering the maximum below the position moves the position, which redraws by itself.
+  ScrollBar->setMaximum((zoom - 1) * m_layout.GraphWidth);
+  LabelZoom->setText(QStringLiteral("Zoom: %1%").arg(zoom * 100));
+  LabelZoom->adjustSize();
+  DrawGraph();
+}
+
+void TForm1::ScrollBarChange() { DrawGraph(); }
+void TForm1::CB1Click() { DrawGraph(); }
+void TForm1::CB2Click() { DrawGraph(); }
+void TForm1::CB3Click() { DrawGraph(); }
+
+void TForm1::Button4Click() {
+  if (m_aboutBox != nullptr) m_aboutBox->ShowAbout();
+}
+
+void TForm1::Button5Click() { QCoreApplication::quit(); }
+
+void TForm1::Waldo1Click() {
+  Waldo1->hide();
+  Waldo2->show();
+}
+
+void TForm1::Waldo2Click() {
+  Waldo2->hide();
+  Waldo1->show();
+}
+
+}  // namespace traxelo

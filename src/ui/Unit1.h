@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <memory>
+
+#include "data/ReplayStore.h"
+#include "graph/DrawGraph.h"
+#include "graph/Surface.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QScrollBar;
+class QSlider;
+
+namespace traxelo {
+
+class Dialogs;
+class ImageControl;
+class SurfaceWidget;
+class TForm2;
+class TForm3;
+
+/// The main window: the replay list, the channel and zoom settings, the graph and the buttons
+/// that open the Infobox and the about box.
+class TForm1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TForm1(Dialogs& dialogs, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  /// The two dialogs the buttons open; both live as long as this window.
+  void setDialogForms(TForm2* infobox, TForm3* aboutBox);
+
+  /// The replay store, shared with the Infobox.
+  TInput& Inputs() { return *m_inputs; }
+  const GraphLayout& Layout() const { return m_layout; }
+
+  /// Gathers zoom, scroll, channel boxes and surface and redraws the whole graph.
+  void DrawGraph();
+
+  /// Loads each file as "Load Replay File" would with that file picked. Files beyond the
+  /// eighth are not loaded; their names are returned.
+  QStringList LoadFiles(const QStringList& paths);
+
+  // Controls under their designer names.
+  ImageControl* Image1 = nullptr;
+  ImageControl* Image2 = nullptr;
+  ImageControl* Waldo1 = nullptr;
+  ImageControl* Waldo2 = nullptr;
+  QLabel* Label2 = nullptr;
+  QGroupBox* GroupBox1 = nullptr;
+  QLabel* Label1 = nullptr;
+  QListWidget* CheckListBox = nullptr;
+  QPushButton* Button1 = nullptr;
+  QPushButton* Button2 = nullptr;
+  QPushButton* Button3 = nullptr;
+  QGroupBox* GroupBox2 = nullptr;
+  QCheckBox* CB1 = nullptr;
+  QCheckBox* CB2 = nullptr;
+  QCheckBox* CB3 = nullptr;
+  QCheckBox* CB4 = nullptr;
+  QSlider* ZoomBar = nullptr;
+  QLabel* LabelZoom = nullptr;
+  QPushButton* Button4 = nullptr;
+  QPushButton* Button6 = nullptr;
+  SurfaceWidget* CoordSurface = nullptr;
+  QScrollBar* ScrollBar = nullptr;
+  QPushButton* Button5 = nullptr;
+
+  // Handlers.
+  void FormCreate();
+  void FormResize();
+  void Button1Click();
+  void CheckListBoxClick();
+  void CheckListBoxClickCheck();
+  void Button2Click();
+  void Button3Click();
+  void ZoomBarChange();
+  void ScrollBarChange();
+  void CB1Click();
+  void CB2Click();
+  void CB3Click();
+  void Button4Click();
+  void Button5Click();
+  void Waldo1Click();
+  void Waldo2Click();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void createControls();
+  void connectHandlers();
+  /// Loads one file into the store and the list; false when it failed (the error box told).
+  bool loadReplay(const QString& path);
+  /// The list's current item if it names a store entry, else −1.
+  int currentReplay() const;
+
+  Dialogs& m_dialogs;
+  TForm2* m_infobox = nullptr;
+  TForm3* m_aboutBox = nullptr;
+  std::unique_ptr<TInput> m_inputs;
+  GraphLayout m_layout;
+  PatternSheet m_glyphs;
+};
+
+}  // namespace traxelo

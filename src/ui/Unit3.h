@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace traxelo {
+
+class Dialogs;
+
+/// The about box: "Readme.txt" from the program's folder, name, version, date and author.
+class TForm3 : public QWidget {
+  Q_OBJECT
+
+ public:
+  /// `programDir` is the folder whose "Readme.txt" the box shows.
+  TForm3(Dialogs& dialogs, QString programDir, QWidget* parent = nullptr);
+
+  /// Reads the readme into the memo and shows the box; does nothing when there is no readme.
+  void ShowAbout();
+
+  QPlainTextEdit* Memo1 = nullptr;
+  QLabel* Label1 = nullptr;
+  QLabel* Label2 = nullptr;
+  QPushButton* Button1 = nullptr;
+
+  void Button1Click();
+
+ private:
+  Dialogs& m_dialogs;
+  QString m_programDir;
+};
+
+}  // namespace traxelo

@@ -1,0 +1,67 @@
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBlock>
+
+#include "UiFixture.h"
+#include "UiTests.h"
+
+namespace traxelo::testing {
+
+namespace {
+
+QStringList MemoLines(const QPlainTextEdit* memo) {
+  QStringList lines;
+  for (QTextBlock b = memo->document()->begin(); b.isValid(); b = b.next()) lines.append(b.text());
+  return lines;
+}
+
+}  // namespace
+
+void AboutBoxTest::showsTheReadmeLines_data() {
+  QTest::addColumn<QByteArray>("file");
+  QTest::addColumn<QStringList>("lines");
+  QTest::newRow("three lines, last without line end")
+      << QByteArray("one\r\ntwo\r\nthree") << QStringList{"one", "two", "three"};
+  QTest::newRow("CR alone ends a line") << QByteArray("a\rb\r\n") << QStringList{"a", "b"};
+  QTest::newRow("lone LF stays in its line")
+      << QByteArray("a\nb\r\nc") << QStringList{QStringLiteral("a\u2028b"), "c"};
+  QTest::newRow("0x1A ends the text") << QByteArray("kept\r\nend\x1a" "gone\r\n")
+                                      << QStringList{"kept", "end"};
+  QTest::newRow("empty file gives one empty line") << QByteArray() << QStringList{""};
+}
+
+void AboutBoxTest::showsTheReadmeLines() {
+  QFETCH(QByteArray, file);
+  QFETCH(QStringList, lines);
+  Forms f;
+  f.writeFile(QStringLiteral("Readme.txt"), file);
+  f.form1->Button4->click();
+  QVERIFY(f.form3->isVisible());
+  QCOMPARE(MemoLines(f.form3->Memo1), lines);
+  QVERIFY(f.dialogs.errors.isEmpty());
+}
+
+void AboutBoxTest::reopeningReplacesTheLines() {
+  Forms f;
+  f.writeFile(QStringLiteral("Readme.txt"), "one\r\ntwo\r\nthree\r\n");
+  f.form1->Button4->click();
+  QCOMPARE(MemoLines(f.form3->Memo1), (QStringList{"one", "two", "three"}));
+  f.form1->Button4->click();
+  QCOMPARE(MemoLines(f.form3->Memo1), (QStringList{"one", "two", "three"}));
+  f.form3->Button1->click();
+  f.writeFile(QStringLiteral("Readme.txt"), "new");
+  f.form1->Button6->click();
+  QCOMPARE(MemoLines(f.form3->Memo1), QStringList{"new"});
+}
+
+void AboutBoxTest::missingReadmeDoesNothingVisible() {
+  Forms f;
+  f.form1->Button4->click();
+  f.form1->Button6->click();
+  QVERIFY(!f.form3->isVisible());
+  QVERIFY(f.dialogs.errors.isEmpty());
+  QVERIFY(f.form3->Memo1->toPlainText().isEmpty());
+}
+
+}  // namespace traxelo::testing

@@ -1,0 +1,141 @@
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include "UiFixture.h"
+#include "UiTests.h"
+#include "stats/ReplayStats.h"
+
+namespace traxelo::testing {
+
+namespace {
+
+// 20 seconds: throttle 100 with full throttle in blocks 8 and 9, brakes on in blocks 6 and 7.
+TInputData StatsDrive(int top) {
+  return MakeChannels(20, [=](int s, int, int channel) {
+    if (channel == 1) return s == 8 || s == 9 ? top : 100;
+    if (channel == 2) return s == 6 || s == 7 ? 90 : 0;
+    return 0;
+  });
+}
+
+// Picks replay i in the list and presses "Stats / Color".
+void OpenInfobox(Forms& f, int i) {
+  f.form1->CheckListBox->setCurrentRow(i);
+  f.form1->Button2->click();
+}
+
+TColor TextColor(const QLabel* label) {
+  return FromQColor(label->palette().color(QPalette::WindowText));
+}
+
+}  // namespace
+
+void InfoboxTest::showsStatisticsAndColour_data() {
+  QTest::addColumn<int>("top");
+  QTest::addColumn<QColor>("stored");
+  QTest::addColumn<QString>("full");
+  QTest::addColumn<TColor>("fullColor");
+  QTest::addColumn<QString>("throttleTime");
+  QTest::addColumn<TColor>("swatch");
+  QTest::newRow("full throttle") << 255 << QColor(200, 10, 0) << QStringLiteral("Yes (FF)")
+                                 << clGreen << QStringLiteral("2 seconds") << TColor{0x010BC9};
+  QTest::newRow("never full, black stored colour")
+      << 230 << QColor(0, 0, 0) << QStringLiteral("No (E6)") << clRed
+      << QStringLiteral("2 seconds") << TColor{97 + 97 * 256 + 97 * 65536};
+}
+
+void InfoboxTest::showsStatisticsAndColour() {
+  QFETCH(int, top);
+  QFETCH(QColor, stored);
+  QFETCH(QString, full);
+  QFETCH(TColor, fullColor);
+  QFETCH(QString, throttleTime);
+  QFETCH(TColor, swatch);
+  Forms f;
+  f.load(f.writeReplay(QStringLiteral("other.krx"), ConstantDrive(20, 40)));
+  f.load(f.writeReplay(QStringLiteral("lap.krx"), StatsDrive(top),
+                       {static_cast<std::uint8_t>(stored.red()),
+                        static_cast<std::uint8_t>(stored.green()),
+                        static_cast<std::uint8_t>(stored.blue())}));
+  OpenInfobox(f, 1);
+  TForm2& box = *f.form2;
+  QVERIFY(box.isVisible());
+  QCOMPARE(box.LabelFilename->text(), QStringLiteral("lap.krx"));
+  QCOMPARE(box.LabelFF->text(), full);
+  QCOMPARE(TextColor(box.LabelFF), fullColor);
+  QCOMPARE(box.LabelFull->text(), throttleTime);
+  // Braking counts from block 7: block 6 is before the window.
+  QCOMPARE(box.LabelBrake->text(), QStringLiteral("1 seconds"));
+  QCOMPARE(box.ShapeCol->brushColor(), swatch);
+  QCOMPARE(box.DialogColor(), swatch);
+  QCOMPARE(box.SelectedReplay(), 1);
+}
+
+void InfoboxTest::pureRedIsDrawnAfterClose() {
+  Forms f;
+  f.load(f.writeReplay(QStringLiteral("blue.krx"), ConstantDrive(20, 40), {0, 0, 200}));
+  const TColor blue = f.form1->Inputs().ColorValue(0);
+  constexpr TColor red = 0x0000FF;
+  OpenInfobox(f, 0);
+  f.dialogs.color = red;
+  f.form2->Button2->click();
+  QCOMPARE(f.dialogs.colorCalls, 1);
+  QCOMPARE(f.dialogs.colorInitial, blue);
+  QCOMPARE(f.form1->Inputs().Colors()[0], (TReplayColor{255, 0, 0}));
+  QCOMPARE(f.form2->ShapeCol->brushColor(), red);
+  // The graph keeps the old colour until the box closes.
+  QVERIFY(HasColor(f.graph(), blue));
+  QVERIFY(!HasColor(f.graph(), red));
+  f.form2->Button1->click();
+  QVERIFY(!f.form2->isVisible());
+  QVERIFY(HasColor(f.graph(), red));
+  QVERIFY(!HasColor(f.graph(), blue));
+}
+
+void InfoboxTest::cancelledColourChangesNothing() {
+  Forms f;
+  f.load(f.writeReplay(QStringLiteral("a.krx"), ConstantDrive(20, 40), {0, 150, 0}));
+  const TColor before = f.form1->Inputs().ColorValue(0);
+  OpenInfobox(f, 0);
+  f.dialogs.color = std::nullopt;
+  f.form2->Button2->click();
+  QCOMPARE(f.dialogs.colorCalls, 1);
+  QCOMPARE(f.form1->Inputs().ColorValue(0), before);
+  QCOMPARE(f.form2->ShapeCol->brushColor(), before);
+}
+
+void InfoboxTest::colourForARemovedReplayDoesNothing() {
+  Forms f;
+  TForm1& w = *f.form1;
+  f.load(f.writeReplay(QStringLiteral("a.krx"), ConstantDrive(20, 40), {0, 150, 0}));
+  f.load(f.writeReplay(QStringLiteral("b.krx"), ConstantDrive(20, 60), {0, 0, 150}));
+  OpenInfobox(f, 1);
+  w.CheckListBox->setCurrentRow(1);
+  w.Button3->click();
+  const TInput before = w.Inputs();
+  f.dialogs.color = 0x0000FF;
+  f.form2->Button2->click();
+  QCOMPARE(f.dialogs.colorCalls, 0);
+  QCOMPARE(w.Inputs().Count(), 1);
+  QVERIFY(w.Inputs().Colors() == before.Colors());
+  // The box is not refreshed by the removal.
+  QCOMPARE(f.form2->LabelFilename->text(), QStringLiteral("b.krx"));
+}
+
+void InfoboxTest::reopeningForAnotherReplayRefills() {
+  Forms f;
+  f.load(f.writeReplay(QStringLiteral("a.krx"), StatsDrive(255), {0, 150, 0}));
+  f.load(f.writeReplay(QStringLiteral("b.krx"), StatsDrive(230), {0, 0, 150}));
+  OpenInfobox(f, 0);
+  QCOMPARE(f.form2->LabelFF->text(), QStringLiteral("Yes (FF)"));
+  OpenInfobox(f, 1);
+  QVERIFY(f.form2->isVisible());
+  QCOMPARE(f.form2->LabelFilename->text(), QStringLiteral("b.krx"));
+  QCOMPARE(f.form2->LabelFF->text(), QStringLiteral("No (E6)"));
+  QCOMPARE(f.form2->ShapeCol->brushColor(), f.form1->Inputs().ColorValue(1));
+  QCOMPARE(f.form2->SelectedReplay(), 1);
+}
+
+}  // namespace traxelo::testing

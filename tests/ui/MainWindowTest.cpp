@@ -1,0 +1,322 @@
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTest>
+
+#include "UiFixture.h"
+#include "UiTests.h"
+#include "platform/SurfaceWidget.h"
+#include "ui/ImageControl.h"
+
+namespace traxelo::testing {
+
+namespace {
+
+QString Replay(Forms& f, int i) {
+  return f.writeReplay(QStringLiteral("run%1.krx").arg(i), ConstantDrive(20, 40 + 20 * i));
+}
+
+}  // namespace
+
+void MainWindowTest::startsAsDesigned() {
+  Forms f;
+  TForm1& w = *f.form1;
+  QCOMPARE(w.windowTitle(), QStringLiteral("Kavra Traxelo"));
+  QCOMPARE(w.size(), QSize(792, 303));
+  QCOMPARE(w.minimumWidth(), 632);
+  QCOMPARE(w.maximumWidth(), 1592);
+  QCOMPARE(w.CoordSurface->geometry(), QRect(176, 8, 593, 249));
+  QCOMPARE(w.CoordSurface->buffer().width(), 593);
+  QCOMPARE(w.CoordSurface->buffer().height(), 249);
+  QVERIFY(w.Button1->isEnabled());
+  QVERIFY(!w.Button2->isEnabled());
+  QVERIFY(!w.Button3->isEnabled());
+  QCOMPARE(w.LabelZoom->text(), QStringLiteral("Zoom: 100%"));
+  QCOMPARE(w.ScrollBar->maximum(), 0);
+  QVERIFY(!w.CB3->isChecked() && w.CB1->isChecked() && !w.CB2->isChecked() && w.CB4->isChecked());
+  QVERIFY(w.Waldo1->isVisible());
+  QVERIFY(!w.Waldo2->isVisible());
+  QVERIFY(w.Image1->toolTip().isEmpty());
+  QCOMPARE(w.Layout().Baseline, 229);
+  QCOMPARE(w.Layout().GraphHeight, 219);
+}
+
+void MainWindowTest::loadingEightDisablesAndRemovalReenables() {
+  Forms f;
+  TForm1& w = *f.form1;
+  for (int i = 0; i < 8; ++i) {
+    QVERIFY(w.Button1->isEnabled());
+    f.load(Replay(f, i));
+  }
+  QCOMPARE(w.Inputs().Count(), 8);
+  QCOMPARE(w.CheckListBox->count(), 8);
+  QCOMPARE(w.CheckListBox->item(7)->text(), QStringLiteral("run7.krx"));
+  QCOMPARE(w.CheckListBox->item(7)->checkState(), Qt::Checked);
+  QVERIFY(!w.Button1->isEnabled());
+  QCOMPARE(w.Button1->text(), QStringLiteral("8 files max"));
+
+  w.CheckListBox->setCurrentRow(3);
+  w.Button3->click();
+  QCOMPARE(w.Inputs().Count(), 7);
+  QVERIFY(w.Button1->isEnabled());
+  QCOMPARE(w.Button1->text(), QStringLiteral("Load Replay File"));
+  QVERIFY(f.dialogs.errors.isEmpty());
+}
+
+void MainWindowTest::cancelAddsNothing() {
+  Forms f;
+  f.dialogs.files.append(std::nullopt);
+  f.form1->Button1->click();
+  QCOMPARE(f.dialogs.openCalls, 1);
+  QCOMPARE(f.form1->Inputs().Count(), 0);
+  QCOMPARE(f.form1->CheckListBox->count(), 0);
+  QVERIFY(f.dialogs.errors.isEmpty());
+}
+
+void MainWindowTest::failedLoadLeavesNothing_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<QString>("error");
+  QTest::newRow("missing") << QString() << QByteArray() << QStringLiteral("File not found.");
+  QTest::newRow("short") << QStringLiteral("short.krx") << QByteArray(5000, '\0')
+                         << QStringLiteral("Read beyond end of file.");
+  const std::vector<std::uint8_t> corrupt = MakeReplayFile(std::vector<std::uint8_t>{40, 7});
+  QTest::newRow("run across a block end")
+      << QStringLiteral("corrupt.krx")
+      << QByteArray(reinterpret_cast<const char*>(corrupt.data()),
+                    static_cast<qsizetype>(corrupt.size()))
+      << QStringLiteral("Invalid replay data at byte 6316.");
+}
+
+void MainWindowTest::failedLoadLeavesNothing() {
+  QFETCH(QString, name);
+  QFETCH(QByteArray, bytes);
+  QFETCH(QString, error);
+  Forms f;
+  TForm1& w = *f.form1;
+  // Seven good replays first: a failed eighth must not count towards the limit either.
+  for (int i = 0; i < 7; ++i) f.load(Replay(f, i));
+  const TInput before = w.Inputs();
+  const QString path =
+      name.isEmpty() ? f.dir.filePath(QStringLiteral("nowhere.krx")) : f.writeFile(name, bytes);
+  f.load(path);
+  QCOMPARE(f.dialogs.errors, QStringList{error});
+  QCOMPARE(w.CheckListBox->count(), 7);
+  QCOMPARE(w.Inputs().Count(), 7);
+  QVERIFY(w.Inputs().Data() == before.Data());
+  QVERIFY(w.Inputs().Colors() == before.Colors());
+  QVERIFY(w.Button1->isEnabled());
+  QCOMPARE(w.Button1->text(), QStringLiteral("Load Replay File"));
+}
+
+void MainWindowTest::statsAndRemoveFollowTheSelection() {
+  Forms f;
+  TForm1& w = *f.form1;
+  f.load(Replay(f, 0));
+  f.load(Replay(f, 1));
+  // Loading selects nothing.
+  QVERIFY(!w.Button2->isEnabled());
+  QVERIFY(!w.Button3->isEnabled());
+  QTest::keyClick(w.CheckListBox, Qt::Key_Down);
+  QVERIFY(w.CheckListBox->currentRow() >= 0);
+  QVERIFY(w.Button2->isEnabled());
+  QVERIFY(w.Button3->isEnabled());
+  w.Button3->click();
+  QCOMPARE(w.CheckListBox->count(), 1);
+  QVERIFY(w.Button2->isEnabled());
+  QVERIFY(w.Button3->isEnabled());
+  w.Button3->click();
+  QCOMPARE(w.CheckListBox->count(), 0);
+  QCOMPARE(w.Inputs().Count(), 0);
+  QVERIFY(!w.Button2->isEnabled());
+  QVERIFY(!w.Button3->isEnabled());
+}
+
+void MainWindowTest::removeAndStatsNeverActOnAMissingItem() {
+  Forms f;
+  TForm1& w = *f.form1;
+  f.load(Replay(f, 0));
+  // No current item, yet the handlers are called (as a stray click would).
+  w.CheckListBox->setCurrentRow(-1);
+  w.Button3Click();
+  w.Button2Click();
+  QCOMPARE(w.Inputs().Count(), 1);
+  QCOMPARE(w.CheckListBox->count(), 1);
+  QVERIFY(!f.form2->isVisible());
+}
+
+void MainWindowTest::removingTheHighlightedItemMovesTheNextIntoPlace_data() {
+  QTest::addColumn<int>("removed");
+  QTest::addColumn<int>("current");
+  QTest::addColumn<QString>("shown");
+  QTest::newRow("middle of three") << 1 << 1 << QStringLiteral("run2.krx");
+  QTest::newRow("first of three") << 0 << 0 << QStringLiteral("run1.krx");
+  QTest::newRow("last of three") << 2 << 1 << QStringLiteral("run1.krx");
+}
+
+void MainWindowTest::removingTheHighlightedItemMovesTheNextIntoPlace() {
+  QFETCH(int, removed);
+  QFETCH(int, current);
+  QFETCH(QString, shown);
+  Forms f;
+  TForm1& w = *f.form1;
+  for (int i = 0; i < 3; ++i) f.load(Replay(f, i));
+  const TInputData expected = w.Inputs().Data()[removed == 1 ? 2 : 1];
+  w.CheckListBox->setCurrentRow(removed);
+  w.Button3->click();
+  QCOMPARE(w.CheckListBox->currentRow(), current);
+  QVERIFY(w.Button2->isEnabled());
+  w.Button2->click();
+  QVERIFY(f.form2->isVisible());
+  QCOMPARE(f.form2->SelectedReplay(), current);
+  QCOMPARE(f.form2->LabelFilename->text(), shown);
+  QVERIFY(w.Inputs().Data()[current] == expected);
+}
+
+void MainWindowTest::zoomSetsScrollRangeAndLabel_data() {
+  QTest::addColumn<int>("zoom");
+  QTest::addColumn<int>("maximum");
+  QTest::addColumn<QString>("label");
+  QTest::newRow("1") << 1 << 0 << QStringLiteral("Zoom: 100%");
+  QTest::newRow("5") << 5 << 2372 << QStringLiteral("Zoom: 500%");
+  QTest::newRow("20") << 20 << 11267 << QStringLiteral("Zoom: 2000%");
+}
+
+void MainWindowTest::zoomSetsScrollRangeAndLabel() {
+  QFETCH(int, zoom);
+  QFETCH(int, maximum);
+  QFETCH(QString, label);
+  Forms f;
+  f.form1->ZoomBar->setValue(7);
+  f.form1->ZoomBar->setValue(zoom);
+  QCOMPARE(f.form1->ScrollBar->maximum(), maximum);
+  QCOMPARE(f.form1->LabelZoom->text(), label);
+}
+
+void MainWindowTest::loweringZoomPullsScrollPositionBack() {
+  Forms f;
+  TForm1& w = *f.form1;
+  f.load(Replay(f, 0));
+  w.ZoomBar->setValue(5);
+  w.ScrollBar->setValue(2000);
+  QCOMPARE(w.ScrollBar->value(), 2000);
+  QSignalSpy moved(w.ScrollBar, &QScrollBar::valueChanged);
+  w.ZoomBar->setValue(2);
+  QCOMPARE(w.ScrollBar->maximum(), 593);
+  QCOMPARE(w.ScrollBar->value(), 593);
+  QCOMPARE(moved.count(), 1);
+  QCOMPARE(w.LabelZoom->text(), QStringLiteral("Zoom: 200%"));
+}
+
+void MainWindowTest::resizeFollowsClientWidth() {
+  Forms f;
+  TForm1& w = *f.form1;
+  f.load(Replay(f, 0));
+  w.ZoomBar->setValue(5);
+  w.resize(1000, 303);
+  QTRY_COMPARE(w.CoordSurface->width(), 801);
+  QCOMPARE(w.ScrollBar->width(), 801);
+  QCOMPARE(w.Image2->x(), 977);
+  QCOMPARE(w.Button5->x(), 920);
+  QCOMPARE(w.CoordSurface->height(), 249);
+  QCOMPARE(f.graph().width(), 801);
+  QCOMPARE(f.graph().height(), 249);
+  QCOMPARE(w.Layout().GraphWidth, 801);
+  // Only a zoom change sets the scroll range.
+  QCOMPARE(w.ScrollBar->maximum(), 4 * 593);
+  w.ZoomBar->setValue(4);
+  QCOMPARE(w.ScrollBar->maximum(), 3 * 801);
+}
+
+void MainWindowTest::uncheckingAReplayHidesItAndMovesLaterRowsUp() {
+  Forms f;
+  TForm1& w = *f.form1;
+  for (int i = 0; i < 3; ++i)
+    f.writeReplay(QStringLiteral("c%1.krx").arg(i), ConstantDrive(20, 40 + 20 * i),
+                  {static_cast<std::uint8_t>(i == 0 ? 200 : 0),
+                   static_cast<std::uint8_t>(i == 1 ? 200 : 0),
+                   static_cast<std::uint8_t>(i == 2 ? 200 : 0)});
+  for (int i = 0; i < 3; ++i) f.load(f.dir.filePath(QStringLiteral("c%1.krx").arg(i)));
+  const TColor first = w.Inputs().ColorValue(0);
+  // Glyph rows at 10, 30 and 50, 16 pixels high; traces far below them.
+  QVERIFY(HasColor(f.graph(), first));
+  QVERIFY(RowsHaveInk(f.graph(), 10, 26));
+  QVERIFY(RowsHaveInk(f.graph(), 30, 46));
+  QVERIFY(RowsHaveInk(f.graph(), 50, 66));
+
+  w.CheckListBox->item(0)->setCheckState(Qt::Unchecked);
+  QCOMPARE(w.Inputs().Visible()[0], 0);
+  QCOMPARE(w.Inputs().Visible()[1], 1);
+  QVERIFY(!HasColor(f.graph(), first));
+  QVERIFY(HasColor(f.graph(), w.Inputs().ColorValue(1)));
+  QVERIFY(RowsHaveInk(f.graph(), 10, 26));
+  QVERIFY(RowsHaveInk(f.graph(), 30, 46));
+  QVERIFY(!RowsHaveInk(f.graph(), 50, 66));
+}
+
+void MainWindowTest::channelBoxesRedraw() {
+  Forms f;
+  TForm1& w = *f.form1;
+  f.load(f.writeReplay(QStringLiteral("a.krx"), ConstantDrive(20, 40), {200, 0, 0}));
+  const TColor color = w.Inputs().ColorValue(0);
+  QVERIFY(HasColor(f.graph(), color));
+  QVERIFY(RowsHaveInk(f.graph(), 10, 26));
+  w.CB1->click();
+  QVERIFY(!HasColor(f.graph(), color));
+  w.CB4->click();
+  QVERIFY(!RowsHaveInk(f.graph(), 10, 26));
+  w.CB4->click();
+  QVERIFY(RowsHaveInk(f.graph(), 10, 26));
+}
+
+void MainWindowTest::commandLineFilesLoadLikeTheButton() {
+  Forms f;
+  TForm1& w = *f.form1;
+  QStringList paths;
+  for (int i = 0; i < 10; ++i) {
+    paths.append(Replay(f, i));
+    if (i == 2) paths.append(f.dir.filePath(QStringLiteral("missing.krx")));
+  }
+  const QStringList skipped = w.LoadFiles(paths);
+  QCOMPARE(f.dialogs.errors, QStringList{QStringLiteral("File not found.")});
+  QCOMPARE(w.Inputs().Count(), 8);
+  QCOMPARE(w.CheckListBox->count(), 8);
+  QCOMPARE(w.CheckListBox->item(3)->text(), QStringLiteral("run3.krx"));
+  QCOMPARE(skipped, paths.mid(9));
+  QVERIFY(!w.Button1->isEnabled());
+  QCOMPARE(w.Button1->text(), QStringLiteral("8 files max"));
+  QCOMPARE(f.dialogs.openCalls, 0);
+}
+
+void MainWindowTest::aboutAndHelpOpenTheSameBox() {
+  Forms f;
+  f.writeFile(QStringLiteral("Readme.txt"), "first\r\nsecond");
+  f.form1->Button6->click();
+  QVERIFY(f.form3->isVisible());
+  const QString viaHelp = f.form3->Memo1->toPlainText();
+  f.form3->Button1->click();
+  QVERIFY(!f.form3->isVisible());
+  f.form1->Button4->click();
+  QVERIFY(f.form3->isVisible());
+  QCOMPARE(f.form3->Memo1->toPlainText(), viaHelp);
+  QCOMPARE(viaHelp, QStringLiteral("first\nsecond"));
+}
+
+void MainWindowTest::waldoTogglesBetweenHotSpotAndPicture() {
+  Forms f;
+  TForm1& w = *f.form1;
+  QTest::mouseClick(w.Waldo1, Qt::LeftButton);
+  QVERIFY(!w.Waldo1->isVisible());
+  QVERIFY(w.Waldo2->isVisible());
+  QCOMPARE(w.Waldo2->geometry(), QRect(160, 280, 17, 17));
+  QTest::mouseClick(w.Waldo2, Qt::LeftButton);
+  QVERIFY(w.Waldo1->isVisible());
+  QVERIFY(!w.Waldo2->isVisible());
+}
+
+}  // namespace traxelo::testing

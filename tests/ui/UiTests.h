@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QObject>
+
+namespace traxelo::testing {
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void startsAsDesigned();
+  void loadingEightDisablesAndRemovalReenables();
+  void cancelAddsNothing();
+  void failedLoadLeavesNothing_data();
+  void failedLoadLeavesNothing();
+  void statsAndRemoveFollowTheSelection();
+  void removeAndStatsNeverActOnAMissingItem();
+  void removingTheHighlightedItemMovesTheNextIntoPlace_data();
+  void removingTheHighlightedItemMovesTheNextIntoPlace();
+  void zoomSetsScrollRangeAndLabel_data();
+  void zoomSetsScrollRangeAndLabel();
+  void loweringZoomPullsScrollPositionBack();
+  void resizeFollowsClientWidth();
+  void uncheckingAReplayHidesItAndMovesLaterRowsUp();
+  void channelBoxesRedraw();
+  void commandLineFilesLoadLikeTheButton();
+  void aboutAndHelpOpenTheSameBox();
+  void waldoTogglesBetweenHotSpotAndPicture();
+};
+
+class InfoboxTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void showsStatisticsAndColour_data();
+  void showsStatisticsAndColour();
+  void pureRedIsDrawnAfterClose();
+  void cancelledColourChangesNothing();
+  void colourForARemovedReplayDoesNothing();
+  void reopeningForAnotherReplayRefills();
+};
+
+class AboutBoxTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void showsTheReadmeLines_data();
+  void showsTheReadmeLines();
+  void reopeningReplacesTheLines();
+  void missingReadmeDoesNothingVisible();
+};
+
+}  // namespace traxelo::testing
