@@ -1,0 +1,142 @@
+// libFuzzer target for the replay reader: arbitrary bytes through decoding, colouring and the
+// channel split, checked against a plain byte-at-a-time decoder and the replay writer.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "ReplayWriter.h"
+#include "data/dump.h"
+
+extern "C" const char* __asan_default_options() { return "detect_leaks=1"; }
+// The core is built with recoverable checks; here any undefined behaviour must stop the run.
+extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
+
+namespace {
+
+using namespace traxelo;
+
+[[noreturn]] void Fail(const char* what) {
+  std::fprintf(stderr, "invariant broken: %s\n", what);
+  std::abort();
+}
+
+void Check(bool ok, const char* what) {
+  if (!ok) Fail(what);
+}
+
+// The decoding loop as plainly as it can be written, one logical byte read at a time, with the
+// reader's error precedence: a repeat run reads its value before the block end is checked, a
+// literal run is checked against the block end before its bytes are read.
+Expected<TReplayArray> ReferenceDecode(std::span<const std::uint8_t> file) {
+  std::size_t pos = StreamOffset;
+  const auto readByte = [&](std::uint8_t& v) {
+    if (pos >= file.size()) return false;
+    v = file[pos++];
+    return true;
+  };
+  const auto invalid = [](std::size_t at) {
+    return ReplayError{0, "Invalid replay data at byte " + std::to_string(at)};
+  };
+  TReplayArray result(1);
+  TSampleBlock work{};
+  std::size_t b = 0;
+  for (;;) {
+    int i = 0;
+    std::int8_t c = 0;
+    do {
+      const std::size_t header = pos;
+      std::uint8_t byte = 0;
+      if (!readByte(byte)) return IoError(IoCode::ReadBeyondEnd);
+      c = static_cast<std::int8_t>(byte);
+      if (c > 0) {
+        std::uint8_t value = 0;
+        if (!readByte(value)) return IoError(IoCode::ReadBeyondEnd);
+        if (i + c > 32) return invalid(header);
+        for (int n = 0; n < c; ++n) work.at(static_cast<std::size_t>(i++)) = value;
+      } else if (c < 0) {
+        if (i - c > 32) return invalid(header);
+        for (int n = 0; n < -c; ++n) {
+          std::uint8_t v = 0;
+          if (!readByte(v)) return IoError(IoCode::ReadBeyondEnd);
+          work.at(static_cast<std::size_t>(i++)) = v;
+        }
+      }
+    } while (i != 32 && c != 0);
+    result.at(b) = work;
+    result.emplace_back();
+    ++b;
+    if (c == 0) return result;
+  }
+}
+
+void CheckFile(std::span<const std::uint8_t> file) {
+  const auto blocks = DecodeReplayStream(file);
+  const auto expected = ReferenceDecode(file);
+  Check(blocks.has_value() == expected.has_value(), "decoder and reference disagree on failure");
+  const auto loaded = DecodeReplayFile(file);
+  Check(loaded.has_value() == blocks.has_value(), "file decode and stream decode disagree");
+
+  if (!blocks) {
+    Check(blocks.error() == expected.error(), "decoder and reference report different errors");
+    Check(loaded.error() == blocks.error(), "file decode reports a different error");
+    Check(!blocks.error().Message.empty() && blocks.error().Message.back() != '.',
+          "error message empty or ends in a full stop");
+    return;
+  }
+
+  const TReplayArray& a = blocks.value();
+  Check(a == expected.value(), "decoder and reference give different blocks");
+  Check(a.size() >= 2, "fewer than the two trailing blocks");
+  Check(a.back() == TSampleBlock{}, "last block is not the zero block");
+
+  const TInputData& d = loaded.value().Data;
+  Check(d.Seconds >= 0 && static_cast<std::size_t>(d.Seconds) == a.size() / 4,
+        "Seconds is not blocks div 4");
+  const std::vector<TSampleBlock>* channels[4] = {&d.Steering, &d.Acceleration, &d.Brakes,
+                                                  &d.Buttons};
+  for (std::size_t c = 0; c < 4; ++c) {
+    Check(channels[c]->size() == static_cast<std::size_t>(d.Seconds), "channel size");
+    for (std::size_t s = 0; s < channels[c]->size(); ++s)
+      Check((*channels[c])[s] == a[4 * s + c], "channel block is not its decoded block");
+  }
+
+  const TReplayColor stored{file[ColorOffset], file[ColorOffset + 1], file[ColorOffset + 2]};
+  const TReplayColor color = loaded.value().Color;
+  Check(color == BrightenColor(stored.Red, stored.Green, stored.Blue), "colour not brightened");
+  Check(color.Red > stored.Red || stored.Red == 255, "brightening lowered red");
+  Check(color.Green > stored.Green || stored.Green == 255, "brightening lowered green");
+  Check(color.Blue > stored.Blue || stored.Blue == 255, "brightening lowered blue");
+  Check(color.Red >= 96 || color.Green >= 96 || color.Blue >= 96, "colour not bright enough");
+
+  // What the writer makes of the channels must read back as the same channels.
+  const auto again = DecodeReplayFile(testing::MakeReplayFile(d, stored));
+  Check(again.has_value(), "re-encoded channels do not load");
+  Check(again.value().Data == d, "re-encoded channels read back differently");
+
+  // A filled store entry holds exactly what was decoded.
+  TInput store;
+  Check(store.AddReplaySlot(), "AddReplaySlot refused an empty store");
+  store.SetEntry(0, d, color);
+  Check(store.Count() == 1 && store.Data().size() == 1 && store.Visible().size() == 1 &&
+            store.Colors().size() == 1,
+        "store sizes after one entry");
+  Check(store.Data()[0] == d && store.Colors()[0] == color, "store entry differs");
+}
+
+}  // namespace
+
+// The input is used twice: as the sample stream behind a header whose colour bytes are the
+// input's first three bytes, and as a whole file (which reaches the stream only when long).
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::span<const std::uint8_t> input(data, size);
+  std::vector<std::uint8_t> file(StreamOffset, 0);
+  for (std::size_t k = 0; k < 3 && k < size; ++k) file[ColorOffset + k] = data[k];
+  file.insert(file.end(), input.begin(), input.end());
+  CheckFile(file);
+  CheckFile(input);
+  return 0;
+}
