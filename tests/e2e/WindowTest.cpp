@@ -1,0 +1,237 @@
+// Drives the real program in a real X server: start it under Xvfb, load a replay through the
+// real open dialog, take a screenshot and look for the replay's colour in the graph, then quit.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QThread>
+#include <memory>
+#include <optional>
+
+#include "ReplayWriter.h"
+#include "XwdImage.h"
+
+namespace traxelo::testing {
+namespace {
+
+// Where the designed controls lie in the main window's client area.
+constexpr int LoadButtonX = 8 + 8 + 129 / 2, LoadButtonY = 0 + 16 + 17 / 2;
+constexpr int QuitButtonX = 712 + 73 / 2, QuitButtonY = 280 + 17 / 2;
+constexpr int GraphLeft = 176, GraphTop = 8, GraphWidth = 593, GraphHeight = 249;
+
+struct Result {
+  int exitCode = -1;
+  QString out;
+};
+
+/// A child process that is ended, whatever happens, when the guard goes.
+class Child {
+ public:
+  Child(const QString& program, const QStringList& args, const QProcessEnvironment& env) {
+    m_process.setProcessEnvironment(env);
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.setStandardOutputFile(QProcess::nullDevice());
+    m_process.start(program, args);
+  }
+  ~Child() { stop(); }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  bool started() { return m_process.waitForStarted(5000); }
+  bool running() const { return m_process.state() == QProcess::Running; }
+  bool waitForExit(int ms) { return m_process.waitForFinished(ms); }
+  int exitCode() const { return m_process.exitCode(); }
+  QProcess::ExitStatus exitStatus() const { return m_process.exitStatus(); }
+  void stop() {
+    if (m_process.state() == QProcess::NotRunning) return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(3000)) {
+      m_process.kill();
+      m_process.waitForFinished(3000);
+    }
+  }
+
+ private:
+  QProcess m_process;
+};
+
+Result RunTool(const QString& program, const QStringList& args, const QProcessEnvironment& env,
+           int timeoutMs = 10000) {
+  QProcess p;
+  p.setProcessEnvironment(env);
+  p.start(program, args);
+  Result r;
+  if (!p.waitForStarted(5000)) return r;
+  if (!p.waitForFinished(timeoutMs)) {
+    p.kill();
+    p.waitForFinished(3000);
+    return r;
+  }
+  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+  return r;
+}
+
+/// An Xvfb server on the first free display from :90 to :99.
+std::unique_ptr<Child> StartXvfb(int& display) {
+  for (int n = 90; n <= 99; ++n) {
+    if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) ||
+        QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+      continue;
+    auto server = std::make_unique<Child>(
+        QStringLiteral("Xvfb"),
+        QStringList{QStringLiteral(":%1").arg(n), "-screen", "0", "1280x1024x24", "-nolisten",
+                    "tcp"},
+        QProcessEnvironment::systemEnvironment());
+    if (!server->started()) return nullptr;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 10000 && server->running()) {
+      if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))) {
+        display = n;
+        return server;
+      }
+      QThread::msleep(50);
+    }
+    // Another server took this display meanwhile: try the next one.
+  }
+  return nullptr;
+}
+
+struct Geometry {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+std::optional<Geometry> WindowGeometry(const QString& window, const QProcessEnvironment& env) {
+  const Result r = RunTool("xdotool", {"getwindowgeometry", "--shell", window}, env);
+  if (r.exitCode != 0) return std::nullopt;
+  Geometry g;
+  for (const QString& line : r.out.split('\n')) {
+    const QString key = line.section('=', 0, 0), value = line.section('=', 1);
+    if (key == "X") g.x = value.toInt();
+    if (key == "Y") g.y = value.toInt();
+    if (key == "WIDTH") g.width = value.toInt();
+    if (key == "HEIGHT") g.height = value.toInt();
+  }
+  return g;
+}
+
+/// The first visible window whose whole name matches, waiting up to `timeoutMs`.
+QString FindWindow(const QString& name, const QProcessEnvironment& env, int timeoutMs) {
+  QElapsedTimer clock;
+  clock.start();
+  do {
+    const Result r = RunTool("xdotool", {"search", "--onlyvisible", "--name", name}, env);
+    if (r.exitCode == 0 && !r.out.trimmed().isEmpty()) return r.out.split('\n').first().trimmed();
+    QThread::msleep(100);
+  } while (clock.elapsed() < timeoutMs);
+  return {};
+}
+
+bool Click(int x, int y, const QProcessEnvironment& env) {
+  return RunTool("xdotool", {"mousemove", "--sync", QString::number(x), QString::number(y), "click",
+                         "1"},
+             env)
+             .exitCode == 0;
+}
+
+/// Pixels of the exact colour inside the rectangle.
+int CountColor(const XwdImage& shot, const Geometry& area, std::uint32_t rgb) {
+  int n = 0;
+  for (int y = std::max(area.y, 0); y < std::min(area.y + area.height, shot.Height); ++y)
+    for (int x = std::max(area.x, 0); x < std::min(area.x + area.width, shot.Width); ++x)
+      n += shot.at(x, y) == rgb ? 1 : 0;
+  return n;
+}
+
+void SaveForLooking(const XwdImage& shot, const QString& name) {
+  const QString dir = qEnvironmentVariable("TRAXELO_E2E_SHOTS");
+  if (dir.isEmpty()) return;
+  QImage image(shot.Width, shot.Height, QImage::Format_RGB32);
+  for (int y = 0; y < shot.Height; ++y)
+    for (int x = 0; x < shot.Width; ++x) image.setPixel(x, y, 0xFF000000u | shot.at(x, y));
+  image.save(QDir(dir).filePath(name));
+}
+
+TEST(RealWindow, LoadsThroughTheOpenDialogDrawsAndQuits) {
+  QTemporaryDir work;
+  ASSERT_TRUE(work.isValid());
+  // A green replay: the game's stored colour 0,200,0 is brightened to 1,201,1.
+  const QString replay = work.filePath("green run.krx");
+  const TInputData drive = MakeChannels(20, [](int, int, int channel) {
+    return channel == 1 ? 128 : 0;
+  });
+  WriteBytes(replay.toStdString(), MakeReplayFile(drive, {0, 200, 0}));
+  constexpr std::uint32_t replayRgb = 0x01C901;
+
+  int display = 0;
+  std::unique_ptr<Child> xvfb = StartXvfb(display);
+  ASSERT_NE(xvfb, nullptr) << "no Xvfb could start on :90 … :99 (is xvfb installed?)";
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("DISPLAY", QStringLiteral(":%1").arg(display));
+  env.insert("QT_QPA_PLATFORM", "xcb");
+  env.remove("QT_QPA_PLATFORMTHEME");
+  env.remove("WAYLAND_DISPLAY");
+  env.insert("ASAN_OPTIONS", "detect_leaks=0");
+
+  Child app(QStringLiteral(TRAXELO_BIN), {}, env);
+  ASSERT_TRUE(app.started()) << "cannot start " << TRAXELO_BIN;
+  const QString window = FindWindow("^Kavra Traxelo$", env, 20000);
+  ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
+  const std::optional<Geometry> frame = WindowGeometry(window, env);
+  ASSERT_TRUE(frame.has_value());
+  EXPECT_EQ(frame->width, 792);
+  EXPECT_EQ(frame->height, 303);
+
+  ASSERT_TRUE(Click(frame->x + LoadButtonX, frame->y + LoadButtonY, env));
+  const QString dialog = FindWindow("^Open$", env, 20000);
+  ASSERT_FALSE(dialog.isEmpty()) << "the open dialog did not appear";
+  RunTool("xdotool", {"windowfocus", "--sync", dialog}, env);
+  ASSERT_EQ(RunTool("xdotool", {"type", "--delay", "15", replay}, env, 60000).exitCode, 0);
+  ASSERT_EQ(RunTool("xdotool", {"key", "Return"}, env).exitCode, 0);
+
+  const Geometry graph{frame->x + GraphLeft, frame->y + GraphTop, GraphWidth, GraphHeight};
+  const QString shotPath = work.filePath("shot.xwd");
+  std::optional<XwdImage> shot;
+  int drawn = 0;
+  QElapsedTimer clock;
+  clock.start();
+  // The dialog closes and the graph is presented shortly after; poll instead of guessing a delay.
+  while (clock.elapsed() < 15000) {
+    QThread::msleep(200);
+    if (RunTool("xwd", {"-root", "-silent", "-out", shotPath}, env).exitCode != 0) continue;
+    std::string error;
+    shot = ReadXwd(shotPath.toStdString(), &error);
+    ASSERT_TRUE(shot.has_value()) << error;
+    drawn = CountColor(*shot, graph, replayRgb);
+    if (drawn >= 300) break;
+  }
+  ASSERT_TRUE(shot.has_value());
+  SaveForLooking(*shot, "e2e-loaded.png");
+  // A throttle of 128 runs as one level line across the whole 593-pixel graph.
+  EXPECT_GE(drawn, 300) << "the replay's colour is missing from the graph";
+  EXPECT_EQ(CountColor(*shot, {0, 0, shot->Width, graph.y}, replayRgb) +
+                CountColor(*shot, {0, graph.y + graph.height, shot->Width, shot->Height}, replayRgb),
+            0)
+      << "the replay's colour outside the graph area";
+
+  ASSERT_TRUE(Click(frame->x + QuitButtonX, frame->y + QuitButtonY, env));
+  EXPECT_TRUE(app.waitForExit(5000)) << "\"Quit!\" did not end the program";
+  EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(app.exitCode(), 0);
+}
+
+}  // namespace
+}  // namespace traxelo::testing
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
