@@ -1,0 +1,281 @@
+// The product renderer. It draws exactly the picture of DrawGraphReference, with less work:
+// - one sequence of rounded sample positions per redraw, shared by every loop, starting at the
+//   first sample whose drawing can reach the surface (the running sum jumps there exactly);
+// - a value's y depends only on the value, so each trace channel has a 256-entry table;
+// - all segments inside one pixel column are vertical and one polyline is one colour, so only
+//   the union of a column's segments matters: it is drawn as one span, and only the segments
+//   that cross to the next column go through the line routine.
+
+#include "graph/DrawGraph.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <string>
+
+#include "graph/GraphGeometry.h"
+
+namespace traxelo {
+
+namespace {
+
+int clampToInt(long long v) { return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX)); }
+
+// One trace channel of one replay as seen by the column drawing.
+class TraceSamples {
+ public:
+  TraceSamples(const std::vector<TSampleBlock>& blocks, long long seconds,
+               const ChannelYTable& table)
+      : m_blocks(blocks),
+        m_count(std::max<long long>(
+                    0, std::min<long long>(seconds, static_cast<long long>(blocks.size()))) *
+                SamplesPerSecond),
+        m_table(table) {}
+
+  long long count() const { return m_count; }
+  std::uint8_t raw(long long k) const {
+    return m_blocks[static_cast<std::size_t>(k >> 5)][static_cast<std::size_t>(k & 31)];
+  }
+  // Rounded y of polyline point i: the start point, or the end of segment i − 1.
+  int pointY(long long i) const { return i == 0 ? m_table.StartY : m_table.Y[raw(i - 1)]; }
+  const ChannelYTable& table() const { return m_table; }
+
+  // Smallest and largest rounded y of the samples [from, to), through the monotone key.
+  void yRange(long long from, long long to, int& lo, int& hi) const {
+    std::uint8_t kMin = 255;
+    std::uint8_t kMax = 0;
+    const std::uint8_t mask = m_table.KeyMask;
+    while (from < to) {
+      const TSampleBlock& block = m_blocks[static_cast<std::size_t>(from >> 5)];
+      const int begin = static_cast<int>(from & 31);
+      const int end = static_cast<int>(std::min<long long>(32, begin + (to - from)));
+      for (int q = begin; q < end; ++q) {
+        const auto key = static_cast<std::uint8_t>(block[static_cast<std::size_t>(q)] ^ mask);
+        kMin = std::min(kMin, key);
+        kMax = std::max(kMax, key);
+      }
+      from += end - begin;
+    }
+    const int a = m_table.Y[kMin ^ mask];
+    const int b = m_table.Y[kMax ^ mask];
+    lo = std::min({lo, a, b});
+    hi = std::max({hi, a, b});
+  }
+
+ private:
+  const std::vector<TSampleBlock>& m_blocks;
+  long long m_count;
+  const ChannelYTable& m_table;
+};
+
+// The pixels of a chain of vertical half-open segments in one column: [Lo, Hi], without the
+// current point when the last move extended the range (a segment's end is not drawn).
+struct ColumnSpan {
+  int Column = 0;
+  int Lo = 0;
+  int Hi = 0;
+  int Current = 0;
+  bool CurrentExcluded = true;
+
+  void reset(int column, int y) {
+    Column = column;
+    Lo = Hi = Current = y;
+    CurrentExcluded = true;
+  }
+  void add(int y) {
+    if (y == Current) return;
+    if (y < Lo) {
+      Lo = y;
+      CurrentExcluded = true;
+    } else if (y > Hi) {
+      Hi = y;
+      CurrentExcluded = true;
+    } else {
+      CurrentExcluded = false;
+    }
+    Current = y;
+  }
+  void draw(Canvas& canvas) const {
+    int top = Lo;
+    int bottom = Hi;
+    if (CurrentExcluded) {
+      if (Current == Lo)
+        ++top;
+      else
+        --bottom;
+    }
+    if (top > bottom) return;
+    canvas.moveTo(Column, top);
+    canvas.lineTo(Column, bottom + 1);
+  }
+};
+
+// Point indices where the rounded position changes: groupEnds[g] is the last point of group g.
+std::vector<long long> columnGroups(const SamplePositions& pos) {
+  std::vector<long long> ends;
+  const long long lastPoint = pos.Last + 1;
+  for (long long i = pos.First; i <= lastPoint; ++i)
+    if (i == lastPoint || pos.at(i + 1) != pos.at(i)) ends.push_back(i);
+  return ends;
+}
+
+// Common case: every value draws a segment, so the polyline is one unbroken chain from the
+// first visible point to the replay's end (or the right edge).
+void drawTraceByColumns(Canvas& canvas, const SamplePositions& pos,
+                        const std::vector<long long>& groupEnds, const TraceSamples& s) {
+  const long long lastSegment = std::min(pos.Last, s.count() - 1);
+  if (pos.First > lastSegment) return;
+  const long long lastPoint = lastSegment + 1;
+  long long a = pos.First;
+  for (std::size_t g = 0; a <= lastPoint; ++g) {
+    const long long b = std::min(groupEnds[g], lastPoint);
+    const int column = pos.at(a);
+    if (b > a) {
+      // The chain a … b: the final run of equal points adds nothing; the point before it
+      // decides whether the last point was a new extreme (and so is not drawn).
+      const int last = s.pointY(b);
+      long long r = b;
+      while (r > a && s.pointY(r - 1) == last) --r;
+      if (r > a) {
+        int lo = INT_MAX;
+        int hi = INT_MIN;
+        long long from = a;
+        if (a == 0) {
+          lo = hi = s.pointY(0);
+          from = 1;
+        }
+        if (from <= r - 1) s.yRange(from - 1, r - 1, lo, hi);
+        ColumnSpan span;
+        span.Column = column;
+        span.Lo = std::min(lo, last);
+        span.Hi = std::max(hi, last);
+        span.Current = last;
+        span.CurrentExcluded = last < lo || last > hi;
+        span.draw(canvas);
+      }
+    }
+    if (b < lastPoint) {
+      canvas.moveTo(column, s.pointY(b));
+      canvas.lineTo(pos.at(b + 1), s.pointY(b + 1));
+    }
+    a = b + 1;
+  }
+}
+
+// Any surface: sample by sample, breaking the chain where a value draws no segment.
+void drawTraceBySamples(Canvas& canvas, const SamplePositions& pos, const TraceSamples& s) {
+  const long long lastSegment = std::min(pos.Last, s.count() - 1);
+  if (pos.First > lastSegment) return;
+  const ChannelYTable& t = s.table();
+  int curX = pos.at(pos.First);
+  int curY = s.pointY(pos.First);
+  ColumnSpan span;
+  span.reset(curX, curY);
+  for (long long k = pos.First; k <= lastSegment; ++k) {
+    const std::uint8_t raw = s.raw(k);
+    const int xNext = pos.at(k + 1);
+    const int yNext = t.Y[raw];
+    if (!t.Drawable[raw]) {
+      span.draw(canvas);
+      span.reset(xNext, yNext);
+    } else if (xNext == curX) {
+      span.add(yNext);
+    } else {
+      span.draw(canvas);
+      canvas.moveTo(curX, curY);
+      canvas.lineTo(xNext, yNext);
+      span.reset(xNext, yNext);
+    }
+    curX = xNext;
+    curY = yNext;
+  }
+  span.draw(canvas);
+}
+
+}  // namespace
+
+void DrawGraph(const TInput& inputs, Surface& surface, const PatternSheet& glyphs,
+               const GraphView& view, GraphLayout& layout) {
+  const TColor axisColor = layout.AxisColor;
+  layout = ComputeLayout(inputs, surface.width(), surface.height(), view.Zoom);
+  layout.AxisColor = axisColor;
+  if (!surface.canDraw()) return;
+  surface.fillBlack();
+  Canvas& canvas = surface.canvas();
+
+  const long long origin = static_cast<long long>(layout.GraphLeft) - view.Scroll;
+  const long long right = static_cast<long long>(layout.GraphLeft) + layout.GraphWidth;
+  canvas.setPenColor(layout.AxisColor);
+  canvas.setPenStyle(PenStyle::Solid);
+  canvas.moveTo(clampToInt(origin), layout.Baseline);
+  canvas.lineTo(clampToInt(right), layout.Baseline);
+
+  const SamplePositions pos =
+      ComputeSamplePositions(static_cast<float>(origin), layout.SampleStep, clampToInt(right));
+
+  if (!layout.VisibleRows.empty()) {
+    canvas.setPenColor(clGray);
+    canvas.setPenStyle(PenStyle::Solid);
+    canvas.setBrushClear();
+    for (const TimeTick& tick : TimeScale(pos)) {
+      canvas.moveTo(tick.X, layout.Baseline);
+      canvas.lineTo(tick.X, layout.Baseline + (tick.Long ? 9 : 3));
+      if (view.Zoom >= 10) {
+        canvas.moveTo(tick.X, layout.Baseline - 1);
+        canvas.setPenStyle(PenStyle::Dotted);
+        canvas.lineTo(tick.X, 0);
+        canvas.setPenStyle(PenStyle::Solid);
+      }
+      canvas.setFontColor(clSilver);
+      if (!tick.Label.empty())
+        canvas.textOut(tick.X - canvas.textWidth(tick.Label) / 2, layout.GraphHeight + 15,
+                       tick.Label);
+    }
+  }
+
+  const float scaleY = ComputeScaleY(layout.GraphHeight);
+  const std::vector<long long> groupEnds = columnGroups(pos);
+  const auto drawTraces = [&](TraceChannel channel) {
+    const ChannelYTable table = MakeYTable(channel, layout.Baseline, scaleY);
+    for (const int i : layout.VisibleRows) {
+      const TInputData& data = inputs.Data()[i];
+      const std::vector<TSampleBlock>& blocks = channel == TraceChannel::Steering ? data.Steering
+                                                : channel == TraceChannel::Acceleration
+                                                    ? data.Acceleration
+                                                    : data.Brakes;
+      canvas.setPenColor(inputs.ColorValue(i));
+      const TraceSamples samples(blocks, data.Seconds, table);
+      if (table.AllDrawable)
+        drawTraceByColumns(canvas, pos, groupEnds, samples);
+      else
+        drawTraceBySamples(canvas, pos, samples);
+    }
+  };
+  if (view.Steering) drawTraces(TraceChannel::Steering);
+  if (view.Acceleration) drawTraces(TraceChannel::Acceleration);
+  if (view.Brakes) drawTraces(TraceChannel::Brakes);
+
+  canvas.setPenStyle(PenStyle::Solid);
+  surface.releaseCanvas();
+
+  if (view.Buttons) {
+    for (std::size_t row = 0; row < layout.VisibleRows.size(); ++row) {
+      const int y = GlyphRowY(static_cast<int>(row));
+      if (y >= surface.height()) break;  // this row and all below it lie under the surface
+      const TInputData& data = inputs.Data()[layout.VisibleRows[row]];
+      const long long stored =
+          std::min<long long>(data.Seconds, static_cast<long long>(data.Buttons.size()));
+      const long long last = std::min(pos.Last, std::max<long long>(0, stored) * 32 - 1);
+      for (long long k = pos.First; k <= last; ++k) {
+        const int pattern = GlyphPattern(data.Buttons[static_cast<std::size_t>(k >> 5)][k & 31]);
+        if (pattern < 0) continue;
+        const int x = pos.at(k + 1) - 8;
+        if (x > -16 && x < surface.width()) surface.drawPattern(glyphs, pattern, x, y);
+      }
+    }
+  }
+
+  surface.present();
+}
+
+}  // namespace traxelo

@@ -1,0 +1,154 @@
+// The plain renderer, one move-to and at most one line-to (or one pattern) per sample from
+// sample 0 to the right edge. It is deliberately naive: DrawGraph is tested against it.
+//
+// Every loop continues while the running position is left of the right edge, and also ends
+// after the first step at which the running sum did not grow: from there on every sample
+// would land on the same position and the loop would never end.
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <string>
+
+#include "graph/DrawGraph.h"
+#include "graph/GraphGeometry.h"
+
+namespace traxelo {
+
+namespace {
+
+int clampToInt(long long v) { return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX)); }
+
+enum class Kind { Steering, Acceleration, Brakes };
+
+const std::vector<TSampleBlock>& channelBlocks(const TInputData& d, Kind kind) {
+  switch (kind) {
+    case Kind::Steering:
+      return d.Steering;
+    case Kind::Acceleration:
+      return d.Acceleration;
+    case Kind::Brakes:
+      return d.Brakes;
+  }
+  return d.Acceleration;
+}
+
+// A sample that is not stored counts as past the replay's end.
+long long storedSeconds(const TInputData& d, const std::vector<TSampleBlock>& blocks) {
+  return std::min<long long>(d.Seconds, static_cast<long long>(blocks.size()));
+}
+
+}  // namespace
+
+void DrawGraphReference(const TInput& inputs, Surface& surface, const PatternSheet& glyphs,
+                        const GraphView& view, GraphLayout& layout) {
+  const TColor axisColor = layout.AxisColor;
+  layout = ComputeLayout(inputs, surface.width(), surface.height(), view.Zoom);
+  layout.AxisColor = axisColor;
+  if (!surface.canDraw()) return;
+  surface.fillBlack();
+  Canvas& canvas = surface.canvas();
+
+  const long long origin = static_cast<long long>(layout.GraphLeft) - view.Scroll;
+  const auto x0 = static_cast<float>(origin);
+  const long double right = static_cast<long double>(layout.GraphLeft) + layout.GraphWidth;
+  const int rightPixel = clampToInt(static_cast<long long>(layout.GraphLeft) + layout.GraphWidth);
+
+  canvas.setPenColor(layout.AxisColor);
+  canvas.setPenStyle(PenStyle::Solid);
+  canvas.moveTo(clampToInt(origin), layout.Baseline);
+  canvas.lineTo(rightPixel, layout.Baseline);
+
+  const float step = ComputeSampleStep(layout.GraphWidth, layout.MaxSeconds, view.Zoom);
+  layout.SampleStep = step;
+
+  if (!layout.VisibleRows.empty()) {
+    canvas.setPenColor(clGray);
+    canvas.setPenStyle(PenStyle::Solid);
+    canvas.setBrushClear();
+    int lastLabel = 0;
+    float x = x0;
+    for (long long j = 0;; ++j) {
+      const float previous = x;
+      x = x + step;
+      const int m = RoundPixel(x);
+      if (j % 32 == 0 && j >= 256) {
+        canvas.moveTo(m, layout.Baseline);
+        canvas.lineTo(m, layout.Baseline + ((j - 256) % 320 == 0 ? 9 : 3));
+        if (view.Zoom >= 10) {
+          canvas.moveTo(m, layout.Baseline - 1);
+          canvas.setPenStyle(PenStyle::Dotted);
+          canvas.lineTo(m, 0);
+          canvas.setPenStyle(PenStyle::Solid);
+        }
+        canvas.setFontColor(clSilver);
+        if (m > lastLabel + 25) {
+          lastLabel = m;
+          const std::string text = j == 256 ? std::string("Start") : std::to_string(j / 32 - 8);
+          canvas.textOut(m - canvas.textWidth(text) / 2, layout.GraphHeight + 15, text);
+        }
+      }
+      if (!(right > x) || x == previous) break;
+    }
+  }
+
+  const float scaleY = ComputeScaleY(layout.GraphHeight);
+  const auto drawTraces = [&](Kind kind) {
+    for (const int i : layout.VisibleRows) {
+      const TInputData& data = inputs.Data()[i];
+      const std::vector<TSampleBlock>& blocks = channelBlocks(data, kind);
+      const long long seconds = storedSeconds(data, blocks);
+      canvas.setPenColor(inputs.ColorValue(i));
+      float xPrev = x0;
+      float yPrev = kind == Kind::Steering
+                        ? static_cast<float>(static_cast<long double>(layout.Baseline) -
+                                             128 * static_cast<long double>(scaleY) - 5)
+                        : static_cast<float>(layout.Baseline);
+      for (long long k = 0;; ++k) {
+        const float xNext = xPrev + step;
+        float yNext = -1;
+        if (k / 32 < seconds) {
+          const std::uint8_t raw = blocks[static_cast<std::size_t>(k / 32)][k % 32];
+          yNext = kind == Kind::Steering
+                      ? SteeringY(layout.Baseline, scaleY, static_cast<std::int8_t>(raw))
+                      : ValueY(layout.Baseline, scaleY, raw);
+        }
+        canvas.moveTo(RoundPixel(xPrev), RoundPixel(yPrev));
+        if (yNext >= 0) canvas.lineTo(RoundPixel(xNext), RoundPixel(yNext));
+        const bool grew = xNext != xPrev;
+        xPrev = xNext;
+        yPrev = yNext;
+        if (!(right > xNext) || !grew) break;
+      }
+    }
+  };
+  if (view.Steering) drawTraces(Kind::Steering);
+  if (view.Acceleration) drawTraces(Kind::Acceleration);
+  if (view.Brakes) drawTraces(Kind::Brakes);
+
+  canvas.setPenStyle(PenStyle::Solid);
+  surface.releaseCanvas();
+
+  if (view.Buttons) {
+    for (std::size_t row = 0; row < layout.VisibleRows.size(); ++row) {
+      const TInputData& data = inputs.Data()[layout.VisibleRows[row]];
+      const long long seconds = storedSeconds(data, data.Buttons);
+      const int y = GlyphRowY(static_cast<int>(row));
+      float x = x0;
+      for (long long k = 0;; ++k) {
+        const float previous = x;
+        x = x + step;
+        const std::uint8_t code =
+            k / 32 < seconds ? data.Buttons[static_cast<std::size_t>(k / 32)][k % 32] : 255;
+        const int pattern = GlyphPattern(code);
+        if (pattern >= 0)
+          surface.drawPattern(glyphs, pattern, RoundPixel(static_cast<long double>(x) - 8), y);
+        if (!(right > x) || x == previous) break;
+      }
+    }
+  }
+
+  surface.present();
+}
+
+}  // namespace traxelo

@@ -1,0 +1,169 @@
+#include "graph/GraphGeometry.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace traxelo {
+
+int RoundPixel(long double v) {
+  const long double r = std::nearbyint(v);
+  if (!(r >= static_cast<long double>(INT_MIN))) return INT_MIN;
+  if (r > static_cast<long double>(INT_MAX)) return INT_MAX;
+  return static_cast<int>(r);
+}
+
+float ComputeSampleStep(int graphWidth, int maxSeconds, int zoom) {
+  return static_cast<float>(static_cast<long double>(graphWidth) / maxSeconds / 32 * zoom);
+}
+
+float ComputeScaleY(int graphHeight) {
+  return static_cast<float>(static_cast<long double>(graphHeight) / 256);
+}
+
+float ValueY(int baseline, float scaleY, int v) {
+  return static_cast<float>(static_cast<long double>(baseline) -
+                            static_cast<long double>(v) * scaleY - 5);
+}
+
+float SteeringY(int baseline, float scaleY, int s) {
+  return static_cast<float>(static_cast<long double>(baseline) -
+                            static_cast<long double>(128 - s) * scaleY - 5);
+}
+
+int GlyphPattern(std::uint8_t code) {
+  switch (code) {
+    case 2:
+      return 0;
+    case 3:
+      return 1;
+    case 4:
+      return 2;
+    case 5:
+      return 3;
+    case 32:
+      return 4;
+    case 16:
+      return 5;
+    default:
+      return -1;
+  }
+}
+
+GraphLayout ComputeLayout(const TInput& inputs, int surfaceWidth, int surfaceHeight, int zoom) {
+  GraphLayout l;
+  for (int i = 0; i < inputs.Count(); ++i)
+    if (inputs.Visible()[i] != 0) l.VisibleRows.push_back(i);
+  l.GraphLeft = 0;
+  l.Baseline = surfaceHeight - 20;
+  l.GraphWidth = surfaceWidth;
+  l.GraphHeight = surfaceHeight - 30;
+  l.MaxSeconds = 8;
+  for (int i : l.VisibleRows) l.MaxSeconds = std::max(l.MaxSeconds, inputs.Data()[i].Seconds);
+  l.SampleStep = ComputeSampleStep(l.GraphWidth, l.MaxSeconds, zoom);
+  return l;
+}
+
+RunningSum AdvanceRunningSum(float x0, float step, float limit) {
+  float x = x0;
+  long long k = 0;
+  for (;;) {
+    const float next = x + step;
+    if (next >= limit || next == x) return {x, k};
+    // Inside one binade the sum's increment is the step rounded to the binade's spacing u,
+    // the same for every step (in the tie case from the second step on, once the sum sits on
+    // an even multiple of u). So after one step that stayed well inside the binade, further
+    // steps add the same exact increment, as long as they stay inside too.
+    if (x != 0 && step > 0) {
+      int e = 0;
+      std::frexp(x, &e);  // |x| in [2^(e−1), 2^e)
+      const double u = std::ldexp(1.0, e - 24);
+      const double upper = x > 0 ? std::ldexp(1.0, e) : -std::ldexp(1.0, e - 1);
+      const double xd = x;
+      const double s = step;
+      if (xd + s <= upper - 2 * u) {
+        const double nd = next;
+        // The increment from `next` on (the step to `next` may differ by one u in a tie).
+        const double d = static_cast<double>(next + step) - nd;
+        // m further steps from `next`: each input stays ≤ upper − 2u − s and each result
+        // below the limit. One step less than the bound keeps the double arithmetic safe.
+        const double byBinade = std::floor((upper - 2 * u - s - nd) / d) + 1;
+        const double byLimit = std::ceil((static_cast<double>(limit) - nd) / d) - 1;
+        const double m = std::min(byBinade, byLimit) - 1;
+        if (d > 0 && m >= 1) {
+          const auto steps = static_cast<long long>(m);
+          x = static_cast<float>(nd + static_cast<double>(steps) * d);
+          k += 1 + steps;
+          continue;
+        }
+      }
+    }
+    x = next;
+    ++k;
+  }
+}
+
+SamplePositions ComputeSamplePositions(float x0, float step, int right) {
+  // A glyph reaches x ≥ 0 when its sample lies at x(k + 1) > −8.5; a segment or tick needs
+  // x(k + 1) ≥ −0.5. Starting a little earlier costs nothing.
+  const RunningSum start = AdvanceRunningSum(x0, step, -9.0f);
+  SamplePositions p;
+  p.First = start.K;
+  float x = start.X;
+  long long k = start.K;
+  p.X.push_back(RoundPixel(x));
+  const auto rightEdge = static_cast<long double>(right);
+  for (;;) {
+    const float next = x + step;
+    p.X.push_back(RoundPixel(next));
+    if (!(rightEdge > next) || next == x) break;
+    x = next;
+    ++k;
+  }
+  p.Last = k;
+  return p;
+}
+
+std::vector<TimeTick> TimeScale(const SamplePositions& positions) {
+  std::vector<TimeTick> ticks;
+  constexpr long long kStart = static_cast<long long>(LeadInSeconds) * SamplesPerSecond;
+  long long j = std::max(kStart, positions.First);
+  j = (j + SamplesPerSecond - 1) / SamplesPerSecond * SamplesPerSecond;
+  int lastLabel = 0;
+  for (; j <= positions.Last; j += SamplesPerSecond) {
+    TimeTick t;
+    t.Sample = j;
+    t.X = positions.at(j + 1);
+    if (t.X < 0) continue;
+    t.Long = (j - kStart) % 320 == 0;
+    if (t.X > lastLabel + 25) {
+      lastLabel = t.X;
+      t.Label = j == kStart ? std::string("Start") : std::to_string(j / SamplesPerSecond - 8);
+    }
+    ticks.push_back(std::move(t));
+  }
+  return ticks;
+}
+
+std::vector<TimeTick> TimeScale(const GraphLayout& layout, int scroll) {
+  const auto x0 = static_cast<float>(static_cast<long long>(layout.GraphLeft) - scroll);
+  return TimeScale(
+      ComputeSamplePositions(x0, layout.SampleStep, layout.GraphLeft + layout.GraphWidth));
+}
+
+ChannelYTable MakeYTable(TraceChannel channel, int baseline, float scaleY) {
+  ChannelYTable t;
+  const bool steering = channel == TraceChannel::Steering;
+  t.KeyMask = steering ? 0x80 : 0x00;
+  for (int b = 0; b < 256; ++b) {
+    const float y = steering ? SteeringY(baseline, scaleY, static_cast<std::int8_t>(b))
+                             : ValueY(baseline, scaleY, b);
+    t.Y[b] = RoundPixel(y);
+    t.Drawable[b] = y >= 0;
+    t.AllDrawable = t.AllDrawable && t.Drawable[b];
+  }
+  t.StartY = steering ? RoundPixel(SteeringY(baseline, scaleY, 0)) : baseline;
+  return t;
+}
+
+}  // namespace traxelo

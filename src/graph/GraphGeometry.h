@@ -1,0 +1,93 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "data/ReplayStore.h"
+#include "graph/DrawGraph.h"
+
+namespace traxelo {
+
+/// Rounds a coordinate to a pixel, halves to the even neighbour (clamped to int's range).
+int RoundPixel(long double v);
+
+/// `SampleStep`: GraphWidth / MaxSeconds / 32 × zoom, worked out in extended precision.
+float ComputeSampleStep(int graphWidth, int maxSeconds, int zoom);
+
+/// scaleY: GraphHeight / 256, worked out in extended precision.
+float ComputeScaleY(int graphHeight);
+
+/// y of an acceleration or brake value v (0…255): Baseline − v × scaleY − 5.
+float ValueY(int baseline, float scaleY, int v);
+
+/// y of a signed steering value s (−128…127): Baseline − (128 − s) × scaleY − 5.
+float SteeringY(int baseline, float scaleY, int s);
+
+/// y of the glyph row of a replay's row number.
+constexpr int GlyphRowY(int row) { return 20 * row + 10; }
+
+/// Glyph pattern of a button code, or −1 for a code that draws nothing.
+int GlyphPattern(std::uint8_t code);
+
+/// The layout values for a surface size: `VisibleRows`, `GraphLeft`, `Baseline`, `GraphWidth`,
+/// `GraphHeight`, `MaxSeconds`, and `SampleStep` for the zoom.
+GraphLayout ComputeLayout(const TInput& inputs, int surfaceWidth, int surfaceHeight, int zoom);
+
+/// Where the running single-precision sum x(k + 1) = x(k) + step stands after k steps.
+struct RunningSum {
+  float X = 0;
+  long long K = 0;
+};
+
+/// Advances the running sum from x(0) = x0 to the smallest k at which the next value
+/// x(k + 1) reaches `limit` or equals x(k) (the sum has stopped growing). Gives exactly the
+/// floats of the step-by-step loop, but jumps across runs of equal increments.
+RunningSum AdvanceRunningSum(float x0, float step, float limit);
+
+/// The rounded sample positions of one redraw. Every loop runs k = 0 … Last: it stops after the
+/// first sample whose position x(k + 1) reaches the right edge, or after the first step at which
+/// the running sum no longer grows (an absurdly long replay), since every later sample would
+/// repeat the same position forever. Positions are kept from `First` on, the first sample
+/// whose drawing can reach x ≥ −8 (everything before it lies wholly left of the surface).
+struct SamplePositions {
+  long long First = 0;
+  long long Last = -1;
+  std::vector<int> X;  ///< X[i − First] = x(i) rounded, for i = First … Last + 1
+
+  int at(long long i) const { return X[static_cast<std::size_t>(i - First)]; }
+};
+
+/// Sample positions for origin x0 = GraphLeft − scroll, `SampleStep` and right edge.
+SamplePositions ComputeSamplePositions(float x0, float step, int right);
+
+/// One whole second of the time scale.
+struct TimeTick {
+  long long Sample = 0;  ///< j
+  int X = 0;             ///< m, the rounded position x(j + 1)
+  bool Long = false;     ///< every tenth second from the start
+  std::string Label;     ///< empty when the label is skipped
+};
+
+/// Ticks of the time scale that can show (x ≥ 0), in drawing order, with their labels.
+std::vector<TimeTick> TimeScale(const SamplePositions& positions);
+
+/// Convenience: the time scale for a layout, zoom and scroll.
+std::vector<TimeTick> TimeScale(const GraphLayout& layout, int scroll);
+
+/// Rounded y of every byte value of one channel, and whether a sample of it draws a segment.
+struct ChannelYTable {
+  std::array<int, 256> Y{};
+  std::array<bool, 256> Drawable{};
+  bool AllDrawable = true;
+  int StartY = 0;        ///< rounded y of the polyline's start point
+  std::uint8_t KeyMask;  ///< y is monotone in (byte ^ KeyMask)
+};
+
+enum class TraceChannel { Steering, Acceleration, Brakes };
+
+/// The y table of a trace channel for the layout.
+ChannelYTable MakeYTable(TraceChannel channel, int baseline, float scaleY);
+
+}  // namespace traxelo
