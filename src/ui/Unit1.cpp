@@ -174,6 +174,8 @@ void TForm1::createControls() {
   ScrollBar->setRange(0, 0);
   ScrollBar->setSingleStep(1);
   ScrollBar->setPageStep(10);
+  // Part of the designed focus order, so it takes the keyboard like the other controls.
+  ScrollBar->setFocusPolicy(Qt::StrongFocus);
   ScrollBar->setToolTip(QStringLiteral("Use the scroll bar to scroll while zoom is > 100%"));
 
   Button5 = MakeButton(this, QStringLiteral("Quit!"), {712, 280, 73, 17},

@@ -17,7 +17,11 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, const QRect& where, int 
   auto* label = new QLabel(text, parent);
   label->setGeometry(where);
   label->setAlignment(Qt::AlignCenter);
-  label->setFont(FormFont(pixelHeight, true));
+  QFont font = FormFont(pixelHeight, true);
+  // The designed boxes were measured for a narrower face; the condensed cut of the same face
+  // keeps "Full acceleration used:" inside its box.
+  font.setStretch(QFont::Condensed);
+  label->setFont(font);
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, Qt::black);
   label->setPalette(palette);

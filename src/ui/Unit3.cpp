@@ -48,10 +48,13 @@ TForm3::TForm3(Dialogs& dialogs, QString programDir, QWidget* parent)
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
+  // The labels size themselves to their text, as designed.
   Label1 = new QLabel(QStringLiteral("Traxelo ver. 1.02"), this);
-  Label1->setGeometry(16, 472, 111, 13);
+  Label1->move(16, 472);
+  Label1->adjustSize();
   Label2 = new QLabel(QStringLiteral("10/08/2002 by Dorvane"), this);
-  Label2->setGeometry(16, 488, 126, 13);
+  Label2->move(16, 488);
+  Label2->adjustSize();
   Button1 = new QPushButton(QStringLiteral("Close"), this);
   Button1->setGeometry(400, 472, 75, 25);
 
