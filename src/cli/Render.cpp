@@ -1,0 +1,268 @@
+// traxelo-cli render: one redraw of the graph into a PNG, for scripts and for sharing a
+// comparison.
+
+#include "cli/Render.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QSaveFile>
+#include <QString>
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/dump.h"
+#include "graph/DrawGraph.h"
+#include "platform/BackBuffer.h"
+
+namespace traxelo::cli {
+namespace {
+
+constexpr int ExitOk = 0;
+constexpr int ExitFailure = 1;
+constexpr int ExitUsage = 2;
+constexpr int MaxReplays = 8;
+constexpr int MaxSide = 16384;
+
+constexpr const char* RenderUsage =
+    "Usage: traxelo-cli render [--size WxH] [--zoom Z] [--scroll S] [--channels LIST]\n"
+    "                          [--hide N]... [--color N=#RRGGBB]... -o OUT.png FILE...\n"
+    "\n"
+    "Draws the replays, loaded in order as replays 0, 1, ..., into an 8-bit RGB PNG: exactly\n"
+    "the graph the window shows on a surface of the given size.\n"
+    "\n"
+    "Options:\n"
+    "  --size WxH         surface size in pixels (default 593x249)\n"
+    "  --zoom Z           zoom 1 to 20 (default 1)\n"
+    "  --scroll S         scroll position 0 to (Z - 1) x W (default 0)\n"
+    "  --channels LIST    comma list of steering, acceleration, brakes, buttons\n"
+    "                     (default acceleration,buttons)\n"
+    "  --hide N           replay N is not drawn (repeatable)\n"
+    "  --color N=#RRGGBB  draw replay N in this colour (repeatable)\n"
+    "  -o OUT.png         the picture to write\n"
+    "  -h, --help         show this help\n"
+    "  --                 end of options (for file names that start with '-')\n"
+    "\n"
+    "At most 8 files. Exit status: 0 when the picture was written, 1 when a file failed to\n"
+    "load or an option is out of range (no picture is written), 2 on a usage error.\n";
+
+struct Failure {
+  int Status;
+  std::string Message;
+};
+
+struct Options {
+  int Width = 593;
+  int Height = 249;
+  int Zoom = 1;
+  int Scroll = 0;
+  GraphView View;
+  std::vector<int> Hidden;
+  std::vector<std::pair<int, TColor>> Colors;
+  std::string Output;
+  std::vector<std::string> Files;
+};
+
+std::optional<int> parseInt(std::string_view s) {
+  int v = 0;
+  const auto* end = s.data() + s.size();
+  const auto [p, ec] = std::from_chars(s.data(), end, v);
+  if (s.empty() || ec != std::errc() || p != end) return std::nullopt;
+  return v;
+}
+
+Failure usage(const std::string& message) { return {ExitUsage, message}; }
+Failure outOfRange(const std::string& message) { return {ExitFailure, message}; }
+
+std::optional<Failure> parseChannels(std::string_view list, GraphView& view) {
+  view.Steering = view.Acceleration = view.Brakes = view.Buttons = false;
+  while (!list.empty()) {
+    const std::size_t comma = list.find(',');
+    const std::string_view name = list.substr(0, comma);
+    if (name == "steering")
+      view.Steering = true;
+    else if (name == "acceleration")
+      view.Acceleration = true;
+    else if (name == "brakes")
+      view.Brakes = true;
+    else if (name == "buttons")
+      view.Buttons = true;
+    else
+      return usage("unknown channel '" + std::string(name) +
+                   "' (expected steering, acceleration, brakes or buttons)");
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+    if (list.empty()) return usage("empty channel name in --channels");
+  }
+  return std::nullopt;
+}
+
+std::optional<Failure> parseColor(std::string_view arg, std::pair<int, TColor>& out) {
+  const std::size_t eq = arg.find('=');
+  if (eq == std::string_view::npos) return usage("--color expects N=#RRGGBB");
+  const auto n = parseInt(arg.substr(0, eq));
+  const std::string_view hex = arg.substr(eq + 1);
+  if (!n || hex.size() != 7 || hex[0] != '#') return usage("--color expects N=#RRGGBB");
+  unsigned rgb = 0;
+  const auto [p, ec] = std::from_chars(hex.data() + 1, hex.data() + hex.size(), rgb, 16);
+  if (ec != std::errc() || p != hex.data() + hex.size()) return usage("--color expects N=#RRGGBB");
+  // #RRGGBB to the colour value red + 256 green + 65536 blue.
+  out = {*n, ((rgb >> 16) & 0xFFu) | (rgb & 0xFF00u) | ((rgb & 0xFFu) << 16)};
+  return std::nullopt;
+}
+
+// Parses everything; ranges that depend on the number of files are checked after.
+std::optional<Failure> parseArguments(int argc, char** argv, Options& o, bool& help) {
+  bool sizeGiven = false;
+  std::string sizeText;
+  bool onlyFiles = false;
+  for (int i = 2; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (onlyFiles || a.empty() || a[0] != '-' || a == "-") {
+      o.Files.emplace_back(a);
+      continue;
+    }
+    if (a == "--") {
+      onlyFiles = true;
+      continue;
+    }
+    if (a == "-h" || a == "--help") {
+      help = true;
+      return std::nullopt;
+    }
+    std::string_view name = a;
+    std::optional<std::string_view> value;
+    if (const std::size_t eq = a.find('='); a.starts_with("--") && eq != std::string_view::npos) {
+      name = a.substr(0, eq);
+      value = a.substr(eq + 1);
+    }
+    const bool known = name == "--size" || name == "--zoom" || name == "--scroll" ||
+                       name == "--channels" || name == "--hide" || name == "--color" ||
+                       name == "-o";
+    if (!known) return usage("unknown option " + std::string(a));
+    if (!value) {
+      if (i + 1 >= argc) return usage(std::string(name) + " needs a value");
+      value = argv[++i];
+    }
+    const std::string_view v = *value;
+    if (name == "--size") {
+      sizeGiven = true;
+      sizeText = std::string(v);
+    } else if (name == "--zoom") {
+      const auto z = parseInt(v);
+      if (!z) return usage("--zoom expects a whole number");
+      o.Zoom = *z;
+    } else if (name == "--scroll") {
+      const auto s = parseInt(v);
+      if (!s) return usage("--scroll expects a whole number");
+      o.Scroll = *s;
+    } else if (name == "--channels") {
+      if (auto f = parseChannels(v, o.View)) return f;
+    } else if (name == "--hide") {
+      const auto n = parseInt(v);
+      if (!n) return usage("--hide expects a replay number");
+      o.Hidden.push_back(*n);
+    } else if (name == "--color") {
+      std::pair<int, TColor> c;
+      if (auto f = parseColor(v, c)) return f;
+      o.Colors.push_back(c);
+    } else {
+      if (v.empty()) return usage("-o needs a file name");
+      o.Output = std::string(v);
+    }
+  }
+  if (sizeGiven) {
+    const std::size_t x = sizeText.find('x');
+    const auto w =
+        x == std::string::npos ? std::nullopt : parseInt(std::string_view(sizeText).substr(0, x));
+    const auto h =
+        x == std::string::npos ? std::nullopt : parseInt(std::string_view(sizeText).substr(x + 1));
+    if (!w || !h) return usage("--size expects WxH, for example 593x249");
+    if (*w < 1 || *h < 1 || *w > MaxSide || *h > MaxSide)
+      return outOfRange("--size " + sizeText + " is out of range (1 to " + std::to_string(MaxSide) +
+                        " per side)");
+    o.Width = *w;
+    o.Height = *h;
+  }
+  if (o.Output.empty()) return usage("missing -o OUT.png");
+  if (o.Files.empty()) return usage("no replay files given");
+  if (o.Zoom < 1 || o.Zoom > 20)
+    return outOfRange("--zoom " + std::to_string(o.Zoom) + " is out of range (1 to 20)");
+  const long long maxScroll = static_cast<long long>(o.Zoom - 1) * o.Width;
+  if (o.Scroll < 0 || o.Scroll > maxScroll)
+    return outOfRange("--scroll " + std::to_string(o.Scroll) + " is out of range (0 to " +
+                      std::to_string(maxScroll) + ")");
+  if (o.Files.size() > MaxReplays)
+    return outOfRange("too many files: at most " + std::to_string(MaxReplays) + " replays");
+  const int count = static_cast<int>(o.Files.size());
+  for (const int n : o.Hidden)
+    if (n < 0 || n >= count)
+      return outOfRange("--hide " + std::to_string(n) + " is out of range (0 to " +
+                        std::to_string(count - 1) + ")");
+  for (const auto& [n, color] : o.Colors)
+    if (n < 0 || n >= count)
+      return outOfRange("--color " + std::to_string(n) + " is out of range (0 to " +
+                        std::to_string(count - 1) + ")");
+  o.View.Zoom = o.Zoom;
+  o.View.Scroll = o.Scroll;
+  return std::nullopt;
+}
+
+int fail(const Failure& f) {
+  std::fprintf(stderr, "traxelo-cli render: %s\n", f.Message.c_str());
+  if (f.Status == ExitUsage) std::fputs("Try 'traxelo-cli render --help'.\n", stderr);
+  return f.Status;
+}
+
+}  // namespace
+
+int RunRender(int argc, char** argv) {
+  Options o;
+  bool help = false;
+  if (auto f = parseArguments(argc, argv, o, help)) return fail(*f);
+  if (help) {
+    std::fputs(RenderUsage, stdout);
+    return ExitOk;
+  }
+
+  TInput store;
+  for (const std::string& path : o.Files) {
+    const Expected<int> loaded = LoadReplay(store, path);
+    if (!loaded) return fail({ExitFailure, path + ": " + loaded.error().Message});
+  }
+  std::array<bool, TInput::MaxCount> visible{};
+  visible.fill(true);
+  for (const int n : o.Hidden) visible[static_cast<std::size_t>(n)] = false;
+  store.SetVisibility(std::span<const bool>(visible.data(), store.Count()));
+  for (const auto& [n, color] : o.Colors) store.SetColor(n, color);
+
+  // Text needs the font database, which needs a GUI application; no display is needed.
+  std::unique_ptr<QGuiApplication> app;
+  static int qtArgc = 1;
+  static char* qtArgv[] = {argv[0], nullptr};
+  if (QCoreApplication::instance() == nullptr) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    app = std::make_unique<QGuiApplication>(qtArgc, qtArgv);
+  }
+
+  BackBuffer buffer(o.Width, o.Height);
+  GraphLayout layout;
+  DrawGraph(store, buffer, LoadGlyphSheet(), o.View, layout);
+
+  const QImage picture = buffer.image().convertToFormat(QImage::Format_RGB888);
+  // QSaveFile writes beside the target and renames on commit: a failed write leaves no file.
+  QSaveFile file(QString::fromStdString(o.Output));
+  if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit())
+    return fail(
+        {ExitFailure, "cannot write " + o.Output + ": " + file.errorString().toStdString()});
+  return ExitOk;
+}
+
+}  // namespace traxelo::cli

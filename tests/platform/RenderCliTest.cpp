@@ -1,0 +1,171 @@
+// `traxelo-cli render` as scripts use it: the PNG is the back buffer after one DrawGraph, and
+// every failure leaves no picture behind.
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <string>
+#include <vector>
+
+#include "ReplayWriter.h"
+#include "data/dump.h"
+#include "graph/DrawGraph.h"
+#include "platform/BackBuffer.h"
+
+namespace traxelo {
+namespace {
+
+struct CliRun {
+  int Status = -1;
+  QString Out, Err;
+};
+
+CliRun runRender(const QStringList& args) {
+  QProcess p;
+  p.start(QStringLiteral(TRAXELO_CLI_PATH), QStringList{QStringLiteral("render")} + args);
+  p.waitForFinished(60000);
+  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+          QString::fromUtf8(p.readAllStandardOutput()),
+          QString::fromUtf8(p.readAllStandardError())};
+}
+
+class RenderCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_dir.isValid());
+    m_data = {traxelo::testing::MakeSyntheticDrive(90, 1),
+              traxelo::testing::MakeSyntheticDrive(60, 2),
+              traxelo::testing::MakeSyntheticDrive(75, 3)};
+    const TReplayColor stored[] = {{200, 40, 40}, {40, 200, 40}, {40, 40, 200}};
+    for (std::size_t i = 0; i < m_data.size(); ++i) {
+      const std::string path = m_dir.filePath(QStringLiteral("r%1.krx").arg(i)).toStdString();
+      traxelo::testing::WriteBytes(path, traxelo::testing::MakeReplayFile(m_data[i], stored[i]));
+      m_files << QString::fromStdString(path);
+    }
+    m_out = m_dir.filePath(QStringLiteral("out.png"));
+  }
+
+  // What the command must have drawn: the same files loaded in order, drawn once.
+  QImage expected(int w, int h, const GraphView& view, const std::vector<int>& hidden,
+                  int recolour = -1, TColor colour = 0) {
+    TInput store;
+    for (const QString& f : m_files) EXPECT_TRUE(LoadReplay(store, f.toStdString()));
+    bool visible[8] = {true, true, true, true, true, true, true, true};
+    for (const int n : hidden) visible[n] = false;
+    store.SetVisibility(std::span<const bool>(visible, store.Count()));
+    if (recolour >= 0) store.SetColor(recolour, colour);
+    BackBuffer buffer(w, h);
+    GraphLayout layout;
+    DrawGraph(store, buffer, LoadGlyphSheet(), view, layout);
+    return buffer.image().convertToFormat(QImage::Format_RGB888);
+  }
+
+  QTemporaryDir m_dir;
+  std::vector<TInputData> m_data;
+  QStringList m_files;
+  QString m_out;
+};
+
+TEST_F(RenderCli, DefaultsDrawTheDesignedSurfaceWithAccelerationAndButtons) {
+  const CliRun r = runRender(QStringList{QStringLiteral("-o"), m_out} + m_files);
+  ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
+  QFile f(m_out);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray head = f.read(26);
+  // PNG IHDR: bit depth 8, colour type 2 (RGB).
+  ASSERT_EQ(head.size(), 26);
+  EXPECT_EQ(head.left(8), QByteArray("\x89PNG\r\n\x1a\n", 8));
+  EXPECT_EQ(static_cast<int>(head[24]), 8);
+  EXPECT_EQ(static_cast<int>(head[25]), 2);
+  const QImage png = QImage(m_out).convertToFormat(QImage::Format_RGB888);
+  EXPECT_EQ(png.size(), QSize(593, 249));
+  EXPECT_TRUE(png == expected(593, 249, GraphView{}, {}));
+}
+
+TEST_F(RenderCli, OptionsReachTheRedraw) {
+  GraphView view;
+  view.Zoom = 7;
+  view.Scroll = 1500;
+  view.Steering = view.Brakes = view.Buttons = true;
+  view.Acceleration = false;
+  const CliRun r = runRender(
+      QStringList{QStringLiteral("--size"), QStringLiteral("801x300"), QStringLiteral("--zoom"),
+                  QStringLiteral("7"), QStringLiteral("--scroll=1500"),
+                  QStringLiteral("--channels"), QStringLiteral("brakes,steering,buttons"),
+                  QStringLiteral("--hide"), QStringLiteral("1"), QStringLiteral("--color"),
+                  QStringLiteral("2=#10A0F0"), QStringLiteral("-o"), m_out} +
+      m_files);
+  ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
+  const QImage png = QImage(m_out).convertToFormat(QImage::Format_RGB888);
+  // #10A0F0 is red 0x10, green 0xA0, blue 0xF0.
+  EXPECT_TRUE(png == expected(801, 300, view, {1}, 2, 0x10 + 256 * 0xA0 + 65536 * 0xF0));
+  EXPECT_FALSE(png == expected(801, 300, view, {1}));
+  bool found = false;
+  for (int y = 0; y < png.height() && !found; ++y)
+    for (int x = 0; x < png.width() && !found; ++x)
+      found = png.pixel(x, y) == qRgb(0x10, 0xA0, 0xF0);
+  EXPECT_TRUE(found);
+}
+
+TEST_F(RenderCli, FailuresExitWithStatusAndWriteNothing) {
+  const QString missing = m_dir.filePath(QStringLiteral("missing.krx"));
+  const QString out = m_out;
+  struct Case {
+    QStringList args;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {{QStringLiteral("-o"), out, m_files[0], missing}, 1},
+      {{QStringLiteral("--zoom"), QStringLiteral("21"), QStringLiteral("-o"), out, m_files[0]}, 1},
+      {{QStringLiteral("--zoom"), QStringLiteral("0"), QStringLiteral("-o"), out, m_files[0]}, 1},
+      {{QStringLiteral("--zoom"), QStringLiteral("2"), QStringLiteral("--scroll"),
+        QStringLiteral("594"), QStringLiteral("-o"), out, m_files[0]},
+       1},
+      {{QStringLiteral("--scroll"), QStringLiteral("-1"), QStringLiteral("-o"), out, m_files[0]},
+       1},
+      {{QStringLiteral("--hide"), QStringLiteral("1"), QStringLiteral("-o"), out, m_files[0]}, 1},
+      {{QStringLiteral("--color"), QStringLiteral("3=#FFFFFF"), QStringLiteral("-o"), out,
+        m_files[0]},
+       1},
+      {{QStringLiteral("--size"), QStringLiteral("0x249"), QStringLiteral("-o"), out, m_files[0]},
+       1},
+      {{QStringLiteral("--size"), QStringLiteral("593"), QStringLiteral("-o"), out, m_files[0]}, 2},
+      {{QStringLiteral("--zoom"), QStringLiteral("x"), QStringLiteral("-o"), out, m_files[0]}, 2},
+      {{QStringLiteral("--channels"), QStringLiteral("throttle"), QStringLiteral("-o"), out,
+        m_files[0]},
+       2},
+      {{QStringLiteral("--color"), QStringLiteral("0=red"), QStringLiteral("-o"), out, m_files[0]},
+       2},
+      {{QStringLiteral("--frobnicate"), QStringLiteral("-o"), out, m_files[0]}, 2},
+      {{m_files[0]}, 2},                 // no -o
+      {{QStringLiteral("-o"), out}, 2},  // no files
+      {{QStringLiteral("-o")}, 2},       // -o without its value
+      {{QStringLiteral("-o"), QDir(m_dir.path()).filePath(QStringLiteral("no/such/dir/x.png")),
+        m_files[0]},
+       1},
+  };
+  for (const Case& c : cases) {
+    const CliRun r = runRender(c.args);
+    EXPECT_EQ(r.Status, c.status) << c.args.join(' ').toStdString();
+    EXPECT_TRUE(r.Err.contains(QStringLiteral("traxelo-cli render: "))) << r.Err.toStdString();
+    EXPECT_FALSE(QFile::exists(out)) << c.args.join(' ').toStdString();
+  }
+  // A load failure names the file and the run time's message.
+  const CliRun r = runRender({QStringLiteral("-o"), out, missing});
+  EXPECT_TRUE(r.Err.contains(missing + QStringLiteral(": File not found"))) << r.Err.toStdString();
+}
+
+TEST_F(RenderCli, HelpPrintsUsage) {
+  const CliRun r = runRender({QStringLiteral("--help")});
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_TRUE(r.Out.startsWith(QStringLiteral("Usage: traxelo-cli render")));
+}
+
+}  // namespace
+}  // namespace traxelo
