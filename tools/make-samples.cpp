@@ -57,14 +57,17 @@ TInputData SmoothWheel(int seconds) {
     if (t < 0) return c == Throttle ? (s >= 5 ? 90 : 0) : 0;
     const double curve = std::sin(t * 2 * Pi / 14) + 0.35 * std::sin(t * 2 * Pi / 5.3 + 1);
     switch (c) {
-      case Steering: return Clamp(95 * curve, -128, 127);
+      case Steering:
+        return Clamp(95 * curve, -128, 127);
       case Throttle: {
         const bool straight = t >= 40 && t < 52;
         if (straight) return 255;
         return Clamp(235 - 120 * std::fabs(curve), 0, 255);
       }
-      case Brakes: return std::fabs(curve) > 1.1 ? Clamp(140 * (std::fabs(curve) - 1.1), 0, 255) : 0;
-      default: return ButtonAt(s, k, {{3, 5}, {44, 3}, {61, 4}, {77, 3}});
+      case Brakes:
+        return std::fabs(curve) > 1.1 ? Clamp(140 * (std::fabs(curve) - 1.1), 0, 255) : 0;
+      default:
+        return ButtonAt(s, k, {{3, 5}, {44, 3}, {61, 4}, {77, 3}});
     }
   });
 }
@@ -76,8 +79,8 @@ TInputData Keyboard(int seconds) {
   static constexpr double Right[][2] = {{9, 1.2}, {22, 2.0}, {38, 0.6}, {55, 1.4}, {70, 0.9}};
   static constexpr double Brake[][2] = {{8, 0.7}, {21, 1.0}, {37, 0.5}, {54, 0.9}, {69, 0.6}};
   // The throttle key is let go a little before braking and pressed again after it.
-  static constexpr double Lift[][2] = {{7.8, 1.3}, {20.7, 1.7}, {36.8, 1.0}, {53.8, 1.5},
-                                       {68.7, 1.2}, {47.5, 0.4}};
+  static constexpr double Lift[][2] = {{7.8, 1.3},  {20.7, 1.7}, {36.8, 1.0},
+                                       {53.8, 1.5}, {68.7, 1.2}, {47.5, 0.4}};
   // How far a key ramp has got: 0 released … 1 held, over 4 samples each way.
   const auto ramp = [](const auto& presses, double t) {
     constexpr double RampSeconds = 4.0 / 32;
@@ -93,10 +96,14 @@ TInputData Keyboard(int seconds) {
     const double t = RaceTime(s, k);
     if (t < 0) return 0;
     switch (c) {
-      case Steering: return Clamp(127 * ramp(Right, t) - 128 * ramp(Left, t), -128, 127);
-      case Throttle: return Clamp(255 * (1 - ramp(Lift, t)), 0, 255);
-      case Brakes: return Clamp(255 * ramp(Brake, t), 0, 255);
-      default: return ButtonAt(s, k, {{1, 32}, {12, 16}, {30, 2}, {58, 16}});
+      case Steering:
+        return Clamp(127 * ramp(Right, t) - 128 * ramp(Left, t), -128, 127);
+      case Throttle:
+        return Clamp(255 * (1 - ramp(Lift, t)), 0, 255);
+      case Brakes:
+        return Clamp(255 * ramp(Brake, t), 0, 255);
+      default:
+        return ButtonAt(s, k, {{1, 32}, {12, 16}, {30, 2}, {58, 16}});
     }
   });
 }
@@ -108,15 +115,18 @@ TInputData LateBraking(int seconds) {
     const double t = RaceTime(s, k);
     if (t < 0) return c == Throttle && s == LeadInSeconds - 1 ? 255 : 0;
     const double inLap = std::fmod(t, CornerEvery);
-    const bool braking = inLap >= CornerEvery - 0.75;         // the last 24 samples before a turn
-    const bool turning = inLap < 1.5 && t >= CornerEvery;     // the corner itself
+    const bool braking = inLap >= CornerEvery - 0.75;      // the last 24 samples before a turn
+    const bool turning = inLap < 1.5 && t >= CornerEvery;  // the corner itself
     switch (c) {
       case Steering:
         return turning ? Clamp(-120 * std::sin(inLap / 1.5 * Pi), -128, 127)
                        : Clamp(6 * std::sin(t * 3), -128, 127);
-      case Throttle: return braking ? 0 : turning ? Clamp(140 + 80 * inLap, 0, 255) : 255;
-      case Brakes: return braking ? 255 : 0;
-      default: return ButtonAt(s, k, {{2, 5}, {26, 4}, {52, 3}, {91, 32}});
+      case Throttle:
+        return braking ? 0 : turning ? Clamp(140 + 80 * inLap, 0, 255) : 255;
+      case Brakes:
+        return braking ? 255 : 0;
+      default:
+        return ButtonAt(s, k, {{2, 5}, {26, 4}, {52, 3}, {91, 32}});
     }
   });
 }
@@ -128,10 +138,14 @@ TInputData Cautious(int seconds) {
     if (t < 0) return 0;
     const double curve = std::sin(t * 2 * Pi / 20);
     switch (c) {
-      case Steering: return Clamp(70 * curve + 12 * std::sin(t * 1.7), -128, 127);
-      case Throttle: return Clamp(std::min(230.0, 120 + 140 * (1 - std::fabs(curve))), 0, 230);
-      case Brakes: return std::fabs(curve) > 0.9 ? 90 : 0;
-      default: return ButtonAt(s, k, {{5, 2}, {33, 16}});
+      case Steering:
+        return Clamp(70 * curve + 12 * std::sin(t * 1.7), -128, 127);
+      case Throttle:
+        return Clamp(std::min(230.0, 120 + 140 * (1 - std::fabs(curve))), 0, 230);
+      case Brakes:
+        return std::fabs(curve) > 0.9 ? 90 : 0;
+      default:
+        return ButtonAt(s, k, {{5, 2}, {33, 16}});
     }
   });
 }
@@ -147,9 +161,10 @@ const Sample Samples[] = {
 
 int main(int argc, char** argv) {
   if (argc != 2 || std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h") {
-    std::fputs("Usage: traxelo-make-samples DIR\n"
-               "Writes the synthetic sample replays (*.krx) into DIR, which must exist.\n",
-               argc == 2 ? stdout : stderr);
+    std::fputs(
+        "Usage: traxelo-make-samples DIR\n"
+        "Writes the synthetic sample replays (*.krx) into DIR, which must exist.\n",
+        argc == 2 ? stdout : stderr);
     return argc == 2 ? 0 : 2;
   }
   const std::string dir = argv[1];

@@ -89,13 +89,27 @@ std::string JsonString(std::string_view s) {
     const auto c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
       switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+          out += "\\\"";
+          break;
+        case '\\':
+          out += "\\\\";
+          break;
+        case '\b':
+          out += "\\b";
+          break;
+        case '\f':
+          out += "\\f";
+          break;
+        case '\n':
+          out += "\\n";
+          break;
+        case '\r':
+          out += "\\r";
+          break;
+        case '\t':
+          out += "\\t";
+          break;
         default:
           if (c < 0x20) {
             char esc[8];
@@ -273,7 +287,8 @@ void AppendInt(std::string& out, std::int64_t n) {
 // (k − 256) / 32 seconds, exactly: a 32nd is 0.03125, so five decimals never round.
 void AppendTime(std::string& out, std::int64_t k) {
   const std::int64_t v = k - static_cast<std::int64_t>(LeadInSeconds) * SamplesPerSecond;
-  const std::uint64_t a = v < 0 ? 0u - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+  const std::uint64_t a =
+      v < 0 ? 0u - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
   if (v < 0) out += '-';
   AppendInt(out, static_cast<std::int64_t>(a / SamplesPerSecond));
   out += '.';
@@ -331,7 +346,8 @@ int RunCsv(int argc, char** argv) {
       out += '\n';
       if (out.size() >= FlushAt) {
         // A failed write sets the stream's error flag, which FinishOutput reports.
-        if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size()) return FinishOutput(ExitOk);
+        if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size())
+          return FinishOutput(ExitOk);
         out.clear();
       }
     }

@@ -84,10 +84,14 @@ std::vector<std::string> Lines(const std::string& text) {
 TInputData KnownReplay() {
   return traxelo::testing::MakeChannels(20, [](int s, int k, int c) -> int {
     switch (c) {
-      case 0: return static_cast<std::uint8_t>(static_cast<std::int8_t>(k * 8 - 128));
-      case 1: return (s == 9 || (s == 10 && k < 16)) ? 255 : 100;
-      case 2: return s == 7 ? 200 : 0;
-      default: return s == 19 && k == 31 ? 32 : (k == 3 ? s : 0);
+      case 0:
+        return static_cast<std::uint8_t>(static_cast<std::int8_t>(k * 8 - 128));
+      case 1:
+        return (s == 9 || (s == 10 && k < 16)) ? 255 : 100;
+      case 2:
+        return s == 7 ? 200 : 0;
+      default:
+        return s == 19 && k == 31 ? 32 : (k == 3 ? s : 0);
     }
   });
 }
@@ -181,8 +185,8 @@ TEST_F(CliTest, InfoJsonEscapesFileNames) {
         << ok.Out;
     fs::remove(path);
     const RunResult missing = RunCli({"info", "--json", path});
-    EXPECT_EQ(missing.Out, "{\"file\": \"" + m_dir + "/" + c.Json +
-                               "\", \"error\": \"File not found\"}\n");
+    EXPECT_EQ(missing.Out,
+              "{\"file\": \"" + m_dir + "/" + c.Json + "\", \"error\": \"File not found\"}\n");
   }
 }
 
@@ -225,13 +229,13 @@ TEST_F(CliTest, CsvWritesEverySampleWithExactFormatting) {
     const char* Line;
   };
   const Case cases[] = {
-      {0, "0,-8.00000,-128,100,0,0"},         {1, "1,-7.96875,-120,100,0,0"},
-      {3, "3,-7.90625,-104,100,0,0"},         {15, "15,-7.53125,-8,100,0,0"},
-      {16, "16,-7.50000,0,100,0,0"},          {31, "31,-7.03125,120,100,0,0"},
-      {224, "224,-1.00000,-128,100,200,0"},   {255, "255,-0.03125,120,100,200,0"},
-      {256, "256,0.00000,-128,100,0,0"},      {257, "257,0.03125,-120,100,0,0"},
-      {288, "288,1.00000,-128,255,0,0"},      {291, "291,1.09375,-104,255,0,9"},
-      {351, "351,2.96875,120,100,0,0"},       {611, "611,11.09375,-104,100,0,19"},
+      {0, "0,-8.00000,-128,100,0,0"},       {1, "1,-7.96875,-120,100,0,0"},
+      {3, "3,-7.90625,-104,100,0,0"},       {15, "15,-7.53125,-8,100,0,0"},
+      {16, "16,-7.50000,0,100,0,0"},        {31, "31,-7.03125,120,100,0,0"},
+      {224, "224,-1.00000,-128,100,200,0"}, {255, "255,-0.03125,120,100,200,0"},
+      {256, "256,0.00000,-128,100,0,0"},    {257, "257,0.03125,-120,100,0,0"},
+      {288, "288,1.00000,-128,255,0,0"},    {291, "291,1.09375,-104,255,0,9"},
+      {351, "351,2.96875,120,100,0,0"},     {611, "611,11.09375,-104,100,0,19"},
       {639, "639,11.96875,120,100,0,32"},
   };
   for (const Case& c : cases) EXPECT_EQ(lines[c.Sample + 1], c.Line);
