@@ -178,6 +178,7 @@ TEST(RealWindow, LoadsThroughTheOpenDialogDrawsAndQuits) {
   env.insert("QT_QPA_PLATFORM", "xcb");
   env.remove("QT_QPA_PLATFORMTHEME");
   env.remove("WAYLAND_DISPLAY");
+  // libdbus, loaded by the xcb platform, leaves a buffer behind at exit: not ours to report.
   env.insert("ASAN_OPTIONS", "detect_leaks=0");
 
   Child app(QStringLiteral(TRAXELO_BIN), {}, env);

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
@@ -7,6 +8,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 
 #include "UiFixture.h"
 #include "UiTests.h"
@@ -317,6 +319,28 @@ void MainWindowTest::waldoTogglesBetweenHotSpotAndPicture() {
   QTest::mouseClick(w.Waldo2, Qt::LeftButton);
   QVERIFY(w.Waldo1->isVisible());
   QVERIFY(!w.Waldo2->isVisible());
+}
+
+void MainWindowTest::closingTheMainWindowEndsWhileDialogsAreOpen() {
+  Forms f;
+  f.load(Replay(f, 0));
+  f.writeFile(QStringLiteral("Readme.txt"), "text");
+  f.form1->CheckListBox->setCurrentRow(0);
+  f.form1->Button2->click();
+  f.form1->Button4->click();
+  QVERIFY(f.form2->isVisible() && f.form3->isVisible());
+  bool stuck = false;
+  QTimer::singleShot(0, f.form1.get(), [&] { f.form1->close(); });
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [&] {
+    stuck = true;
+    QCoreApplication::exit(1);
+  });
+  guard.start(5000);
+  // The message loop must end by itself once the main window is closed.
+  QCOMPARE(QApplication::exec(), 0);
+  QVERIFY(!stuck);
 }
 
 }  // namespace traxelo::testing

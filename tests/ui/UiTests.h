@@ -25,6 +25,7 @@ class MainWindowTest : public QObject {
   void commandLineFilesLoadLikeTheButton();
   void aboutAndHelpOpenTheSameBox();
   void waldoTogglesBetweenHotSpotAndPicture();
+  void closingTheMainWindowEndsWhileDialogsAreOpen();
 };
 
 class InfoboxTest : public QObject {
