@@ -9,8 +9,10 @@
 #include "graph/DrawGraph.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "graph/GraphGeometry.h"
@@ -40,7 +42,17 @@ class TraceSamples {
   int pointY(long long i) const { return i == 0 ? m_table.StartY : m_table.Y[raw(i - 1)]; }
   const ChannelYTable& table() const { return m_table; }
 
-  // Smallest and largest rounded y of the samples [from, to), through the monotone key.
+  // Widens [lo, hi] by the rounded y of the points first … last (first ≤ last).
+  void pointRange(long long first, long long last, int& lo, int& hi) const {
+    if (first == 0) {
+      lo = std::min(lo, m_table.StartY);
+      hi = std::max(hi, m_table.StartY);
+      first = 1;
+    }
+    if (first <= last) yRange(first - 1, last, lo, hi);
+  }
+
+  // Widens [lo, hi] by the rounded y of the samples [from, to), through the monotone key.
   void yRange(long long from, long long to, int& lo, int& hi) const {
     std::uint8_t kMin = 255;
     std::uint8_t kMax = 0;
@@ -49,10 +61,23 @@ class TraceSamples {
       const TSampleBlock& block = m_blocks[static_cast<std::size_t>(from >> 5)];
       const int begin = static_cast<int>(from & 31);
       const int end = static_cast<int>(std::min<long long>(32, begin + (to - from)));
-      for (int q = begin; q < end; ++q) {
-        const auto key = static_cast<std::uint8_t>(block[static_cast<std::size_t>(q)] ^ mask);
-        kMin = std::min(kMin, key);
-        kMax = std::max(kMax, key);
+      if (begin == 0 && end == 32) {
+        // A whole second: a fixed-length loop the compiler turns into a few vector steps.
+        std::uint8_t bMin = 255;
+        std::uint8_t bMax = 0;
+        for (std::size_t q = 0; q < 32; ++q) {
+          const auto key = static_cast<std::uint8_t>(block[q] ^ mask);
+          bMin = key < bMin ? key : bMin;
+          bMax = key > bMax ? key : bMax;
+        }
+        kMin = std::min(kMin, bMin);
+        kMax = std::max(kMax, bMax);
+      } else {
+        for (int q = begin; q < end; ++q) {
+          const auto key = static_cast<std::uint8_t>(block[static_cast<std::size_t>(q)] ^ mask);
+          kMin = std::min(kMin, key);
+          kMax = std::max(kMax, key);
+        }
       }
       from += end - begin;
     }
@@ -111,12 +136,11 @@ struct ColumnSpan {
 };
 
 // Point indices where the rounded position changes: groupEnds[g] is the last point of group g.
-std::vector<long long> columnGroups(const SamplePositions& pos) {
-  std::vector<long long> ends;
+void columnGroups(const SamplePositions& pos, std::vector<long long>& ends) {
+  ends.clear();
   const long long lastPoint = pos.Last + 1;
   for (long long i = pos.First; i <= lastPoint; ++i)
     if (i == lastPoint || pos.at(i + 1) != pos.at(i)) ends.push_back(i);
-  return ends;
 }
 
 // Common case: every value draws a segment, so the polyline is one unbroken chain from the
@@ -131,26 +155,29 @@ void drawTraceByColumns(Canvas& canvas, const SamplePositions& pos,
     const long long b = std::min(groupEnds[g], lastPoint);
     const int column = pos.at(a);
     if (b > a) {
-      // The chain a … b: the final run of equal points adds nothing; the point before it
-      // decides whether the last point was a new extreme (and so is not drawn).
+      // The chain a … b. If all its points share one row, it draws nothing; if the last point
+      // lies strictly inside the range, the whole range is drawn. Otherwise the final run of
+      // points equal to the last one adds nothing, and the point before it decides whether
+      // the last point was a new extreme (whose pixel, a segment's end, is not drawn).
+      int lo = INT_MAX;
+      int hi = INT_MIN;
+      s.pointRange(a, b, lo, hi);
       const int last = s.pointY(b);
-      long long r = b;
-      while (r > a && s.pointY(r - 1) == last) --r;
-      if (r > a) {
-        int lo = INT_MAX;
-        int hi = INT_MIN;
-        long long from = a;
-        if (a == 0) {
-          lo = hi = s.pointY(0);
-          from = 1;
-        }
-        if (from <= r - 1) s.yRange(from - 1, r - 1, lo, hi);
+      if (lo < hi) {
         ColumnSpan span;
         span.Column = column;
-        span.Lo = std::min(lo, last);
-        span.Hi = std::max(hi, last);
+        span.Lo = lo;
+        span.Hi = hi;
         span.Current = last;
-        span.CurrentExcluded = last < lo || last > hi;
+        span.CurrentExcluded = false;
+        if (last == lo || last == hi) {
+          long long r = b;
+          while (r > a && s.pointY(r - 1) == last) --r;
+          int priorLo = INT_MAX;
+          int priorHi = INT_MIN;
+          s.pointRange(a, r - 1, priorLo, priorHi);
+          span.CurrentExcluded = last < priorLo || last > priorHi;
+        }
         span.draw(canvas);
       }
     }
@@ -192,6 +219,21 @@ void drawTraceBySamples(Canvas& canvas, const SamplePositions& pos, const TraceS
   span.draw(canvas);
 }
 
+// Glyph pattern of every button code.
+const std::array<int, 256> kPatterns = [] {
+  std::array<int, 256> t{};
+  for (int code = 0; code < 256; ++code) t[code] = GlyphPattern(static_cast<std::uint8_t>(code));
+  return t;
+}();
+
+// A second without any code (code 0 draws nothing).
+bool isQuietBlock(const TSampleBlock& block) {
+  std::uint64_t words[4];
+  static_assert(sizeof(words) == sizeof(TSampleBlock));
+  std::memcpy(words, block.data(), sizeof(words));
+  return (words[0] | words[1] | words[2] | words[3]) == 0 && kPatterns[0] < 0;
+}
+
 }  // namespace
 
 void DrawGraph(const TInput& inputs, Surface& surface, const PatternSheet& glyphs,
@@ -210,8 +252,12 @@ void DrawGraph(const TInput& inputs, Surface& surface, const PatternSheet& glyph
   canvas.moveTo(clampToInt(origin), layout.Baseline);
   canvas.lineTo(clampToInt(right), layout.Baseline);
 
-  const SamplePositions pos =
-      ComputeSamplePositions(static_cast<float>(origin), layout.SampleStep, clampToInt(right));
+  // Scratch memory kept from one redraw to the next: at zoom 1 the positions of a long replay
+  // take hundreds of kilobytes, and fresh pages on every redraw cost more than filling them.
+  static thread_local SamplePositions pos;
+  static thread_local std::vector<long long> groupEnds;
+  ComputeSamplePositions(static_cast<float>(origin), layout.SampleStep, clampToInt(right), pos);
+  columnGroups(pos, groupEnds);
 
   if (!layout.VisibleRows.empty()) {
     canvas.setPenColor(clGray);
@@ -234,7 +280,6 @@ void DrawGraph(const TInput& inputs, Surface& surface, const PatternSheet& glyph
   }
 
   const float scaleY = ComputeScaleY(layout.GraphHeight);
-  const std::vector<long long> groupEnds = columnGroups(pos);
   const auto drawTraces = [&](TraceChannel channel) {
     const ChannelYTable table = MakeYTable(channel, layout.Baseline, scaleY);
     for (const int i : layout.VisibleRows) {
@@ -266,11 +311,19 @@ void DrawGraph(const TInput& inputs, Surface& surface, const PatternSheet& glyph
       const long long stored =
           std::min<long long>(data.Seconds, static_cast<long long>(data.Buttons.size()));
       const long long last = std::min(pos.Last, std::max<long long>(0, stored) * 32 - 1);
-      for (long long k = pos.First; k <= last; ++k) {
-        const int pattern = GlyphPattern(data.Buttons[static_cast<std::size_t>(k >> 5)][k & 31]);
-        if (pattern < 0) continue;
-        const int x = pos.at(k + 1) - 8;
-        if (x > -16 && x < surface.width()) surface.drawPattern(glyphs, pattern, x, y);
+      for (long long k = pos.First; k <= last;) {
+        const TSampleBlock& block = data.Buttons[static_cast<std::size_t>(k >> 5)];
+        const long long blockEnd = std::min(last, k | 31);
+        if (isQuietBlock(block)) {  // no code at all: most seconds of a race
+          k = blockEnd + 1;
+          continue;
+        }
+        for (; k <= blockEnd; ++k) {
+          const int pattern = kPatterns[block[static_cast<std::size_t>(k & 31)]];
+          if (pattern < 0) continue;
+          const int x = pos.at(k + 1) - 8;
+          if (x > -16 && x < surface.width()) surface.drawPattern(glyphs, pattern, x, y);
+        }
       }
     }
   }

@@ -104,10 +104,16 @@ RunningSum AdvanceRunningSum(float x0, float step, float limit) {
 }
 
 SamplePositions ComputeSamplePositions(float x0, float step, int right) {
+  SamplePositions p;
+  ComputeSamplePositions(x0, step, right, p);
+  return p;
+}
+
+void ComputeSamplePositions(float x0, float step, int right, SamplePositions& p) {
   // A glyph reaches x ≥ 0 when its sample lies at x(k + 1) > −8.5; a segment or tick needs
   // x(k + 1) ≥ −0.5. Starting a little earlier costs nothing.
   const RunningSum start = AdvanceRunningSum(x0, step, -9.0f);
-  SamplePositions p;
+  p.X.clear();
   p.First = start.K;
   float x = start.X;
   long long k = start.K;
@@ -121,7 +127,6 @@ SamplePositions ComputeSamplePositions(float x0, float step, int right) {
     ++k;
   }
   p.Last = k;
-  return p;
 }
 
 std::vector<TimeTick> TimeScale(const SamplePositions& positions) {

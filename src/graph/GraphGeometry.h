@@ -13,6 +13,17 @@ namespace traxelo {
 /// Rounds a coordinate to a pixel, halves to the even neighbour (clamped to int's range).
 int RoundPixel(long double v);
 
+/// The same for a single-precision coordinate, without a library call in the usual range:
+/// adding 1.5 × 2^23 leaves a float whose spacing is 1, so the addition itself rounds
+/// (halves to even) and the subtraction is exact.
+inline int RoundPixel(float v) {
+  if (v > -4194304.0f && v < 4194304.0f) {
+    constexpr float kMagic = 12582912.0f;
+    return static_cast<int>((v + kMagic) - kMagic);
+  }
+  return RoundPixel(static_cast<long double>(v));
+}
+
 /// `SampleStep`: GraphWidth / MaxSeconds / 32 × zoom, worked out in extended precision.
 float ComputeSampleStep(int graphWidth, int maxSeconds, int zoom);
 
@@ -61,6 +72,9 @@ struct SamplePositions {
 
 /// Sample positions for origin x0 = GraphLeft − scroll, `SampleStep` and right edge.
 SamplePositions ComputeSamplePositions(float x0, float step, int right);
+
+/// The same into `out`, reusing its memory.
+void ComputeSamplePositions(float x0, float step, int right, SamplePositions& out);
 
 /// One whole second of the time scale.
 struct TimeTick {

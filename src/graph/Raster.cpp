@@ -32,9 +32,68 @@ std::int64_t LineMinorOffset(std::int64_t i, std::int64_t major, std::int64_t mi
   return static_cast<std::int64_t>(floorDiv(Wide{2} * i * minor + major, Wide{2} * major));
 }
 
+namespace {
+
+// Horizontal and vertical lines: the clipped run is plain.
+void axisLine(const RasterView& r, int x0, int y0, int x1, int y1, std::uint32_t pixel,
+              bool dotted) {
+  if (y0 == y1) {
+    if (y0 < 0 || y0 >= r.Height) return;
+    // Pixels x0 … x1 − 1 (rightward) or x1 + 1 … x0 (leftward); the start keeps the dot phase.
+    const std::int64_t first = x1 > x0 ? x0 : std::int64_t{x1} + 1;
+    const std::int64_t last = x1 > x0 ? std::int64_t{x1} - 1 : x0;
+    const std::int64_t lo = std::max<std::int64_t>(first, 0);
+    const std::int64_t hi = std::min<std::int64_t>(last, r.Width - 1);
+    std::uint32_t* row = r.row(y0);
+    for (std::int64_t x = lo; x <= hi; ++x)
+      if (!dotted || ((x - x0) & 1) == 0) row[x] = pixel;
+  } else {
+    if (x0 < 0 || x0 >= r.Width) return;
+    const std::int64_t first = y1 > y0 ? y0 : std::int64_t{y1} + 1;
+    const std::int64_t last = y1 > y0 ? std::int64_t{y1} - 1 : y0;
+    const std::int64_t lo = std::max<std::int64_t>(first, 0);
+    const std::int64_t hi = std::min<std::int64_t>(last, r.Height - 1);
+    for (std::int64_t y = lo; y <= hi; ++y)
+      if (!dotted || ((y - y0) & 1) == 0) r.Bits[r.Stride * y + x0] = pixel;
+  }
+}
+
+}  // namespace
+
 void RasterLine(const RasterView& r, int x0, int y0, int x1, int y1, std::uint32_t pixel,
                 bool dotted) {
   if (r.Width <= 0 || r.Height <= 0) return;
+  if (x0 == x1 && y0 == y1) return;
+  if (x0 == x1 || y0 == y1) {
+    axisLine(r, x0, y0, x1, y1, pixel, dotted);
+    return;
+  }
+  // Both ends inside: nothing to clip, and the error term starts at the line's start.
+  if (x0 >= 0 && x0 < r.Width && y0 >= 0 && y0 < r.Height && x1 >= 0 && x1 < r.Width && y1 >= 0 &&
+      y1 < r.Height) {
+    const int adx = x1 > x0 ? x1 - x0 : x0 - x1;
+    const int ady = y1 > y0 ? y1 - y0 : y0 - y1;
+    const bool xMajor = adx >= ady;
+    const int major = xMajor ? adx : ady;
+    const int minor = xMajor ? ady : adx;
+    const std::ptrdiff_t stepX = x1 > x0 ? 1 : -1;
+    const std::ptrdiff_t stepY = y1 > y0 ? r.Stride : -r.Stride;
+    const std::ptrdiff_t majorStep = xMajor ? stepX : stepY;
+    const std::ptrdiff_t minorStep = xMajor ? stepY : stepX;
+    std::uint32_t* dst = r.Bits + r.Stride * y0 + x0;
+    // err = (2 i minor + major) mod 2 major, as in the clipped loop below.
+    int err = major;
+    for (int i = 0; i < major; ++i) {
+      if (!dotted || (i & 1) == 0) *dst = pixel;
+      dst += majorStep;
+      err += 2 * minor;
+      if (err >= 2 * major) {
+        err -= 2 * major;
+        dst += minorStep;
+      }
+    }
+    return;
+  }
   const std::int64_t dx = std::int64_t{x1} - x0;
   const std::int64_t dy = std::int64_t{y1} - y0;
   if (dx == 0 && dy == 0) return;
@@ -88,8 +147,9 @@ void RasterLine(const RasterView& r, int x0, int y0, int x1, int y1, std::uint32
   std::uint32_t* dst = r.Bits + r.Stride * py + px;
   const std::ptrdiff_t majorStep = xMajor ? sp : sp * r.Stride;
   const std::ptrdiff_t minorStep = xMajor ? sq * r.Stride : sq;
-  for (std::int64_t i = first; i <= last; ++i) {
+  for (std::int64_t i = first;; ++i) {
     if (!dotted || (i & 1) == 0) *dst = pixel;
+    if (i == last) break;  // the next step may lie outside the buffer
     dst += majorStep;
     err += twoMinor;
     if (err >= twoMajor) {
@@ -123,9 +183,11 @@ void RasterPattern(const RasterView& r, const PatternSheet& sheet, int pattern, 
     const TColor* src =
         sheet.Pixels.data() + static_cast<std::size_t>(sy + (by - y)) * sheet.Width + (sx - x);
     std::uint32_t* dst = r.row(static_cast<int>(by));
+    // Branch-free select, so the compiler can blend several pixels at once.
     for (std::int64_t bx = left; bx < right; ++bx) {
       const TColor c = src[bx];
-      if (c != sheet.TransparentColor) dst[bx] = PixelFromColor(c);
+      const std::uint32_t keep = c == sheet.TransparentColor ? 0xFFFFFFFFu : 0u;
+      dst[bx] = (dst[bx] & keep) | (PixelFromColor(c) & ~keep);
     }
   }
 }

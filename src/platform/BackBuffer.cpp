@@ -32,10 +32,12 @@ class BackBuffer::QtCanvas : public RasterCanvas {
     // Like the bitmap font of the original platform: no smoothing, so text is plain pixels in
     // the font colour.
     m_font.setStyleStrategy(QFont::NoAntialias);
+    m_metrics = std::make_unique<QFontMetrics>(m_font);
   }
 
   void lineTo(int x, int y) override {
-    setTarget(viewOf(m_image));
+    // Someone took a copy since the target was set: draw into our own pixels, not theirs.
+    if (!m_image.isDetached()) setTarget(viewOf(m_image));
     RasterCanvas::lineTo(x, y);
   }
 
@@ -50,13 +52,11 @@ class BackBuffer::QtCanvas : public RasterCanvas {
     const TColor c = fontColor();
     m_painter.setPen(QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
                             static_cast<int>((c >> 16) & 0xFF)));
-    const QFontMetrics metrics(m_font, &m_image);
-    m_painter.drawText(QPoint(x, y + metrics.ascent()), QString::fromStdString(text));
+    m_painter.drawText(QPoint(x, y + m_metrics->ascent()), QString::fromStdString(text));
   }
 
   int textWidth(const std::string& text) override {
-    const QFontMetrics metrics(m_font, &m_image);
-    return metrics.horizontalAdvance(QString::fromStdString(text));
+    return m_metrics->horizontalAdvance(QString::fromStdString(text));
   }
 
   /// Ends text drawing so that the pixels can be used directly again.
@@ -67,6 +67,7 @@ class BackBuffer::QtCanvas : public RasterCanvas {
  private:
   QImage& m_image;
   QFont m_font;
+  std::unique_ptr<QFontMetrics> m_metrics;
   QPainter m_painter;
 };
 

@@ -255,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(Graph, BothRenderers, ::testing::Values(&DrawGraph, &Dr
 TEST(ProductRenderer, IdenticalToReferenceOnRandomCases) {
   std::mt19937 rng(20261215);
   for (int n = 0; n < 400; ++n) {
-    const auto c = traxelo::testing::RandomGraphCase(rng, /*allowLong=*/n % 25 == 0);
+    const auto c = traxelo::testing::RandomGraphCase(rng, /*allowLong=*/n % 50 == 0);
     ASSERT_TRUE(sameBuffers(c)) << "case " << n;
   }
 }

@@ -134,6 +134,13 @@ TEST(RoundPixelTest, HalvesToEven) {
   EXPECT_EQ(RoundPixel(-1.5f), -2);
   EXPECT_EQ(RoundPixel(1e30f), INT32_MAX);
   EXPECT_EQ(RoundPixel(-1e30f), INT32_MIN);
+  // The single-precision shortcut agrees with nearbyint everywhere, halves included.
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> any(-5e6f, 5e6f);
+  for (int n = 0; n < 200000; ++n) {
+    const float v = n % 2 == 0 ? any(rng) : std::floor(any(rng)) + 0.5f;
+    ASSERT_EQ(RoundPixel(v), static_cast<int>(std::nearbyint(v))) << v;
+  }
 }
 
 TEST(GlyphsTest, RowsAndCodes) {

@@ -1,0 +1,75 @@
+// Redraw cost of the graph: the product renderer against the plain per-sample one, on the
+// largest practical picture: eight one-hour replays, all four channels, a wide surface.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+#include "ReplayWriter.h"
+#include "graph/DrawGraph.h"
+#include "platform/BackBuffer.h"
+
+namespace {
+
+using traxelo::BackBuffer;
+using traxelo::GraphLayout;
+using traxelo::GraphView;
+using traxelo::PatternSheet;
+using traxelo::TInput;
+
+constexpr int kWidth = 1393;
+constexpr int kHeight = 249;
+// One hour of race plus the lead-in before the start.
+constexpr int kSeconds = 3600 + traxelo::LeadInSeconds;
+
+const TInput& eightHourLongReplays() {
+  static const TInput store = [] {
+    TInput s;
+    for (int i = 0; i < 8; ++i) {
+      s.AddReplaySlot();
+      s.SetEntry(
+          i, traxelo::testing::MakeSyntheticDrive(kSeconds, 100u + static_cast<std::uint32_t>(i)),
+          {static_cast<std::uint8_t>(96 + 20 * i), 200, static_cast<std::uint8_t>(250 - 20 * i)});
+    }
+    return s;
+  }();
+  return store;
+}
+
+GraphView viewFor(int zoom, bool far) {
+  GraphView v;
+  v.Zoom = zoom;
+  v.Scroll = far ? (zoom - 1) * kWidth : 0;
+  v.Steering = v.Acceleration = v.Brakes = v.Buttons = true;
+  return v;
+}
+
+template <class Draw>
+void runRedraw(benchmark::State& state, Draw draw, int zoom, bool far) {
+  const TInput& store = eightHourLongReplays();
+  const PatternSheet glyphs = traxelo::LoadGlyphSheet();
+  BackBuffer buffer(kWidth, kHeight);
+  const GraphView view = viewFor(zoom, far);
+  GraphLayout layout;
+  for (auto _ : state) {
+    draw(store, buffer, glyphs, view, layout);
+    benchmark::DoNotOptimize(buffer.image().constBits());
+  }
+}
+
+void BM_DrawGraph(benchmark::State& state, int zoom, bool far) {
+  runRedraw(state, traxelo::DrawGraph, zoom, far);
+}
+
+void BM_DrawGraphReference(benchmark::State& state, int zoom, bool far) {
+  runRedraw(state, traxelo::DrawGraphReference, zoom, far);
+}
+
+BENCHMARK_CAPTURE(BM_DrawGraph, zoom1, 1, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DrawGraph, zoom20_start, 20, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DrawGraph, zoom20_far, 20, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DrawGraphReference, zoom1, 1, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DrawGraphReference, zoom20_start, 20, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DrawGraphReference, zoom20_far, 20, true)->Unit(benchmark::kMillisecond);
+
+}  // namespace
