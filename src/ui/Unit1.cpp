@@ -183,11 +183,10 @@ void TForm1::createControls() {
 
   // Designed focus order: the settings box top to bottom, then the graph's scroll bar, the graph
   // and "Quit!".
-  QWidget* const order[] = {CheckListBox, Button1, CB1,     CB2,       CB3,          CB4,
-                            ZoomBar,      Button2, Button3, Button4,   Button6,      ScrollBar,
-                            CoordSurface, Button5};
-  for (std::size_t i = 1; i < std::size(order); ++i)
-    setTabOrder(order[i - 1], order[i]);
+  QWidget* const order[] = {CheckListBox, Button1,   CB1,          CB2,     CB3,
+                            CB4,          ZoomBar,   Button2,      Button3, Button4,
+                            Button6,      ScrollBar, CoordSurface, Button5};
+  for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
 void TForm1::connectHandlers() {

@@ -62,7 +62,7 @@ class Child {
 };
 
 Result RunTool(const QString& program, const QStringList& args, const QProcessEnvironment& env,
-           int timeoutMs = 10000) {
+               int timeoutMs = 10000) {
   QProcess p;
   p.setProcessEnvironment(env);
   p.start(program, args);
@@ -84,11 +84,10 @@ std::unique_ptr<Child> StartXvfb(int& display) {
     if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) ||
         QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
       continue;
-    auto server = std::make_unique<Child>(
-        QStringLiteral("Xvfb"),
-        QStringList{QStringLiteral(":%1").arg(n), "-screen", "0", "1280x1024x24", "-nolisten",
-                    "tcp"},
-        QProcessEnvironment::systemEnvironment());
+    auto server = std::make_unique<Child>(QStringLiteral("Xvfb"),
+                                          QStringList{QStringLiteral(":%1").arg(n), "-screen", "0",
+                                                      "1280x1024x24", "-nolisten", "tcp"},
+                                          QProcessEnvironment::systemEnvironment());
     if (!server->started()) return nullptr;
     QElapsedTimer clock;
     clock.start();
@@ -135,9 +134,8 @@ QString FindWindow(const QString& name, const QProcessEnvironment& env, int time
 }
 
 bool Click(int x, int y, const QProcessEnvironment& env) {
-  return RunTool("xdotool", {"mousemove", "--sync", QString::number(x), QString::number(y), "click",
-                         "1"},
-             env)
+  return RunTool("xdotool",
+                 {"mousemove", "--sync", QString::number(x), QString::number(y), "click", "1"}, env)
              .exitCode == 0;
 }
 
@@ -164,9 +162,8 @@ TEST(RealWindow, LoadsThroughTheOpenDialogDrawsAndQuits) {
   ASSERT_TRUE(work.isValid());
   // A green replay: the game's stored colour 0,200,0 is brightened to 1,201,1.
   const QString replay = work.filePath("green run.krx");
-  const TInputData drive = MakeChannels(20, [](int, int, int channel) {
-    return channel == 1 ? 128 : 0;
-  });
+  const TInputData drive =
+      MakeChannels(20, [](int, int, int channel) { return channel == 1 ? 128 : 0; });
   WriteBytes(replay.toStdString(), MakeReplayFile(drive, {0, 200, 0}));
   constexpr std::uint32_t replayRgb = 0x01C901;
 
@@ -217,9 +214,10 @@ TEST(RealWindow, LoadsThroughTheOpenDialogDrawsAndQuits) {
   SaveForLooking(*shot, "e2e-loaded.png");
   // A throttle of 128 runs as one level line across the whole 593-pixel graph.
   EXPECT_GE(drawn, 300) << "the replay's colour is missing from the graph";
-  EXPECT_EQ(CountColor(*shot, {0, 0, shot->Width, graph.y}, replayRgb) +
-                CountColor(*shot, {0, graph.y + graph.height, shot->Width, shot->Height}, replayRgb),
-            0)
+  EXPECT_EQ(
+      CountColor(*shot, {0, 0, shot->Width, graph.y}, replayRgb) +
+          CountColor(*shot, {0, graph.y + graph.height, shot->Width, shot->Height}, replayRgb),
+      0)
       << "the replay's colour outside the graph area";
 
   ASSERT_TRUE(Click(frame->x + QuitButtonX, frame->y + QuitButtonY, env));

@@ -67,9 +67,8 @@ std::optional<XwdImage> ReadXwd(const std::string& path, std::string* error) {
         const std::size_t shift = byteOrder == 0 ? b : bytesPerPixel - 1 - b;
         pixel |= std::uint32_t{p[b]} << (8 * shift);
       }
-      image.Pixels[std::size_t{y} * width + x] = Channel(pixel, redMask) << 16 |
-                                                  Channel(pixel, greenMask) << 8 |
-                                                  Channel(pixel, blueMask);
+      image.Pixels[std::size_t{y} * width + x] =
+          Channel(pixel, redMask) << 16 | Channel(pixel, greenMask) << 8 | Channel(pixel, blueMask);
     }
   }
   return image;

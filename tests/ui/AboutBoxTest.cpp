@@ -26,7 +26,9 @@ void AboutBoxTest::showsTheReadmeLines_data() {
   QTest::newRow("CR alone ends a line") << QByteArray("a\rb\r\n") << QStringList{"a", "b"};
   QTest::newRow("lone LF stays in its line")
       << QByteArray("a\nb\r\nc") << QStringList{QStringLiteral("a\u2028b"), "c"};
-  QTest::newRow("0x1A ends the text") << QByteArray("kept\r\nend\x1a" "gone\r\n")
+  QTest::newRow("0x1A ends the text") << QByteArray(
+                                             "kept\r\nend\x1a"
+                                             "gone\r\n")
                                       << QStringList{"kept", "end"};
   QTest::newRow("empty file gives one empty line") << QByteArray() << QStringList{""};
 }

@@ -42,8 +42,8 @@ void InfoboxTest::showsStatisticsAndColour_data() {
   QTest::newRow("full throttle") << 255 << QColor(200, 10, 0) << QStringLiteral("Yes (FF)")
                                  << clGreen << QStringLiteral("2 seconds") << TColor{0x010BC9};
   QTest::newRow("never full, black stored colour")
-      << 230 << QColor(0, 0, 0) << QStringLiteral("No (E6)") << clRed
-      << QStringLiteral("2 seconds") << TColor{97 + 97 * 256 + 97 * 65536};
+      << 230 << QColor(0, 0, 0) << QStringLiteral("No (E6)") << clRed << QStringLiteral("2 seconds")
+      << TColor{97 + 97 * 256 + 97 * 65536};
 }
 
 void InfoboxTest::showsStatisticsAndColour() {
@@ -55,10 +55,10 @@ void InfoboxTest::showsStatisticsAndColour() {
   QFETCH(TColor, swatch);
   Forms f;
   f.load(f.writeReplay(QStringLiteral("other.krx"), ConstantDrive(20, 40)));
-  f.load(f.writeReplay(QStringLiteral("lap.krx"), StatsDrive(top),
-                       {static_cast<std::uint8_t>(stored.red()),
-                        static_cast<std::uint8_t>(stored.green()),
-                        static_cast<std::uint8_t>(stored.blue())}));
+  f.load(f.writeReplay(
+      QStringLiteral("lap.krx"), StatsDrive(top),
+      {static_cast<std::uint8_t>(stored.red()), static_cast<std::uint8_t>(stored.green()),
+       static_cast<std::uint8_t>(stored.blue())}));
   OpenInfobox(f, 1);
   TForm2& box = *f.form2;
   QVERIFY(box.isVisible());

@@ -239,10 +239,10 @@ void MainWindowTest::uncheckingAReplayHidesItAndMovesLaterRowsUp() {
   Forms f;
   TForm1& w = *f.form1;
   for (int i = 0; i < 3; ++i)
-    f.writeReplay(QStringLiteral("c%1.krx").arg(i), ConstantDrive(20, 40 + 20 * i),
-                  {static_cast<std::uint8_t>(i == 0 ? 200 : 0),
-                   static_cast<std::uint8_t>(i == 1 ? 200 : 0),
-                   static_cast<std::uint8_t>(i == 2 ? 200 : 0)});
+    f.writeReplay(
+        QStringLiteral("c%1.krx").arg(i), ConstantDrive(20, 40 + 20 * i),
+        {static_cast<std::uint8_t>(i == 0 ? 200 : 0), static_cast<std::uint8_t>(i == 1 ? 200 : 0),
+         static_cast<std::uint8_t>(i == 2 ? 200 : 0)});
   for (int i = 0; i < 3; ++i) f.load(f.dir.filePath(QStringLiteral("c%1.krx").arg(i)));
   const TColor first = w.Inputs().ColorValue(0);
   // Glyph rows at 10, 30 and 50, 16 pixels high; traces far below them.
