@@ -173,7 +173,10 @@ TEST(RealWindow, LoadsThroughTheOpenDialogDrawsAndQuits) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("DISPLAY", QStringLiteral(":%1").arg(display));
   env.insert("QT_QPA_PLATFORM", "xcb");
+  // The plain Qt dialogs, whatever desktop the test was started from.
   env.remove("QT_QPA_PLATFORMTHEME");
+  env.remove("XDG_CURRENT_DESKTOP");
+  env.remove("DESKTOP_SESSION");
   env.remove("WAYLAND_DISPLAY");
   // libdbus, loaded by the xcb platform, leaves a buffer behind at exit: not ours to report.
   env.insert("ASAN_OPTIONS", "detect_leaks=0");
