@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMessageLogContext>
 #include <QSaveFile>
 #include <QString>
 #include <array>
@@ -249,6 +250,12 @@ int RunRender(int argc, char** argv) {
   static char* qtArgv[] = {argv[0], nullptr};
   if (QCoreApplication::instance() == nullptr) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Qt's notes about the environment (no runtime directory on a headless machine, …) are
+    // not ours to print: stderr carries only this command's own messages.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+      if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    });
     app = std::make_unique<QGuiApplication>(qtArgc, qtArgv);
   }
 

@@ -75,6 +75,7 @@ class RenderCli : public ::testing::Test {
 TEST_F(RenderCli, DefaultsDrawTheDesignedSurfaceWithAccelerationAndButtons) {
   const CliRun r = runRender(QStringList{QStringLiteral("-o"), m_out} + m_files);
   ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
+  EXPECT_TRUE(r.Err.isEmpty()) << r.Err.toStdString();
   QFile f(m_out);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QByteArray head = f.read(26);
