@@ -119,7 +119,9 @@ void TForm1::createControls() {
 
   Label2 = new QLabel(QStringLiteral("Oh dear, you have a mighty high resolution ;)"), this);
   Label2->setFont(FormFont(19, true));
-  Label2->setGeometry(100, 1120, 422, 24);
+  // Sizes itself to its text, as designed; the designed width was measured for another face.
+  Label2->move(100, 1120);
+  Label2->adjustSize();
 
   GroupBox1 = new QGroupBox(QStringLiteral("Settings"), this);
   GroupBox1->setGeometry(8, 0, 145, 297);
