@@ -28,18 +28,19 @@ class TraceSamples {
  public:
   TraceSamples(const std::vector<TSampleBlock>& blocks, long long seconds,
                const ChannelYTable& table)
-      : m_blocks(blocks),
+      // The blocks lie back to back, so the channel reads as one run of bytes.
+      : m_bytes(reinterpret_cast<const std::uint8_t*>(blocks.data())),
         m_count(std::max<long long>(
                     0, std::min<long long>(seconds, static_cast<long long>(blocks.size()))) *
                 SamplesPerSecond),
-        m_table(table) {}
+        m_table(table) {
+    static_assert(sizeof(TSampleBlock) == SamplesPerSecond);
+  }
 
   long long count() const { return m_count; }
-  std::uint8_t raw(long long k) const {
-    return m_blocks[static_cast<std::size_t>(k >> 5)][static_cast<std::size_t>(k & 31)];
-  }
+  std::uint8_t raw(long long k) const { return m_bytes[k]; }
   // Rounded y of polyline point i: the start point, or the end of segment i − 1.
-  int pointY(long long i) const { return i == 0 ? m_table.StartY : m_table.Y[raw(i - 1)]; }
+  int pointY(long long i) const { return i == 0 ? m_table.StartY : m_table.Y[m_bytes[i - 1]]; }
   const ChannelYTable& table() const { return m_table; }
 
   // Widens [lo, hi] by the rounded y of the points first … last (first ≤ last).
@@ -57,29 +58,12 @@ class TraceSamples {
     std::uint8_t kMin = 255;
     std::uint8_t kMax = 0;
     const std::uint8_t mask = m_table.KeyMask;
-    while (from < to) {
-      const TSampleBlock& block = m_blocks[static_cast<std::size_t>(from >> 5)];
-      const int begin = static_cast<int>(from & 31);
-      const int end = static_cast<int>(std::min<long long>(32, begin + (to - from)));
-      if (begin == 0 && end == 32) {
-        // A whole second: a fixed-length loop the compiler turns into a few vector steps.
-        std::uint8_t bMin = 255;
-        std::uint8_t bMax = 0;
-        for (std::size_t q = 0; q < 32; ++q) {
-          const auto key = static_cast<std::uint8_t>(block[q] ^ mask);
-          bMin = key < bMin ? key : bMin;
-          bMax = key > bMax ? key : bMax;
-        }
-        kMin = std::min(kMin, bMin);
-        kMax = std::max(kMax, bMax);
-      } else {
-        for (int q = begin; q < end; ++q) {
-          const auto key = static_cast<std::uint8_t>(block[static_cast<std::size_t>(q)] ^ mask);
-          kMin = std::min(kMin, key);
-          kMax = std::max(kMax, key);
-        }
-      }
-      from += end - begin;
+    const std::uint8_t* p = m_bytes + from;
+    const std::size_t n = static_cast<std::size_t>(to - from);
+    for (std::size_t q = 0; q < n; ++q) {
+      const auto key = static_cast<std::uint8_t>(p[q] ^ mask);
+      kMin = key < kMin ? key : kMin;
+      kMax = key > kMax ? key : kMax;
     }
     const int a = m_table.Y[kMin ^ mask];
     const int b = m_table.Y[kMax ^ mask];
@@ -87,8 +71,15 @@ class TraceSamples {
     hi = std::max({hi, a, b});
   }
 
+  // The first sample index of the run of samples equal to sample k that ends at k.
+  long long runStart(long long k, long long lowest) const {
+    const std::uint8_t v = m_bytes[k];
+    while (k > lowest && m_bytes[k - 1] == v) --k;
+    return k;
+  }
+
  private:
-  const std::vector<TSampleBlock>& m_blocks;
+  const std::uint8_t* m_bytes;
   long long m_count;
   const ChannelYTable& m_table;
 };
@@ -155,31 +146,35 @@ void drawTraceByColumns(Canvas& canvas, const SamplePositions& pos,
     const long long b = std::min(groupEnds[g], lastPoint);
     const int column = pos.at(a);
     if (b > a) {
-      // The chain a … b. If all its points share one row, it draws nothing; if the last point
-      // lies strictly inside the range, the whole range is drawn. Otherwise the final run of
-      // points equal to the last one adds nothing, and the point before it decides whether
-      // the last point was a new extreme (whose pixel, a segment's end, is not drawn).
+      // The chain a … b. With P the rows of the points before the last one: a last point
+      // outside P is a new extreme, so its pixel (a segment's end) is not drawn; one strictly
+      // inside P, or on P's edge but reached earlier than the final run of equal points, is
+      // covered. Only a last point on P's edge that ends a run needs the run walked back.
       int lo = INT_MAX;
       int hi = INT_MIN;
-      s.pointRange(a, b, lo, hi);
+      s.pointRange(a, b - 1, lo, hi);
       const int last = s.pointY(b);
-      if (lo < hi) {
-        ColumnSpan span;
-        span.Column = column;
-        span.Lo = lo;
-        span.Hi = hi;
-        span.Current = last;
-        span.CurrentExcluded = false;
-        if (last == lo || last == hi) {
-          long long r = b;
-          while (r > a && s.pointY(r - 1) == last) --r;
-          int priorLo = INT_MAX;
-          int priorHi = INT_MIN;
-          s.pointRange(a, r - 1, priorLo, priorHi);
-          span.CurrentExcluded = last < priorLo || last > priorHi;
-        }
-        span.draw(canvas);
+      ColumnSpan span;
+      span.Column = column;
+      span.Lo = std::min(lo, last);
+      span.Hi = std::max(hi, last);
+      span.Current = last;
+      span.CurrentExcluded = last < lo || last > hi;
+      if (lo == hi && last == lo) {
+        // Every point on one row: every segment has zero length.
+        span.CurrentExcluded = true;
+      } else if ((last == lo || last == hi) && s.pointY(b - 1) == last) {
+        // Walk back over the final run: equal bytes first (cheap), then equal rows.
+        long long r = b - 1;
+        if (r >= 1) r = s.runStart(r - 1, std::max(a, 1LL) - 1) + 1;
+        while (r > a && s.pointY(r - 1) == last) --r;
+        int priorLo = INT_MAX;
+        int priorHi = INT_MIN;
+        if (r > a) s.pointRange(a, r - 1, priorLo, priorHi);
+        // With no earlier point every segment had zero length: nothing is drawn.
+        span.CurrentExcluded = r == a || last < priorLo || last > priorHi;
       }
+      span.draw(canvas);
     }
     if (b < lastPoint) {
       canvas.moveTo(column, s.pointY(b));

@@ -51,10 +51,15 @@ void axisLine(const RasterView& r, int x0, int y0, int x1, int y1, std::uint32_t
     if (x0 < 0 || x0 >= r.Width) return;
     const std::int64_t first = y1 > y0 ? y0 : std::int64_t{y1} + 1;
     const std::int64_t last = y1 > y0 ? std::int64_t{y1} - 1 : y0;
-    const std::int64_t lo = std::max<std::int64_t>(first, 0);
+    std::int64_t lo = std::max<std::int64_t>(first, 0);
     const std::int64_t hi = std::min<std::int64_t>(last, r.Height - 1);
-    for (std::int64_t y = lo; y <= hi; ++y)
-      if (!dotted || ((y - y0) & 1) == 0) r.Bits[r.Stride * y + x0] = pixel;
+    std::ptrdiff_t step = r.Stride;
+    if (dotted) {
+      if (((lo - y0) & 1) != 0) ++lo;  // keep the phase of the line's start
+      step *= 2;
+    }
+    std::uint32_t* dst = r.Bits + r.Stride * lo + x0;
+    for (std::int64_t y = lo; y <= hi; y += dotted ? 2 : 1, dst += step) *dst = pixel;
   }
 }
 
