@@ -31,8 +31,11 @@ Bytes Cat(std::initializer_list<Bytes> parts) {
 }
 
 Bytes Literal32(std::uint8_t first) {
-  Bytes out{0xE0};
   const TSampleBlock b = Counting(first);
+  Bytes out;
+  // Reserving first keeps GCC 12's -Warray-bounds from misreading the insert at -O3.
+  out.reserve(1 + b.size());
+  out.push_back(0xE0);
   out.insert(out.end(), b.begin(), b.end());
   return out;
 }
