@@ -133,6 +133,22 @@ QString FindWindow(const QString& name, const QProcessEnvironment& env, int time
   return {};
 }
 
+/// Waits until the screen point is no longer black, that is, its window has been painted.
+bool WaitPainted(int x, int y, const QTemporaryDir& work, const QProcessEnvironment& env) {
+  const QString path = work.filePath("wait.xwd");
+  QElapsedTimer clock;
+  clock.start();
+  do {
+    if (RunTool("xwd", {"-root", "-silent", "-out", path}, env).exitCode == 0) {
+      const std::optional<XwdImage> shot = ReadXwd(path.toStdString());
+      if (shot && x >= 0 && y >= 0 && x < shot->Width && y < shot->Height && shot->at(x, y) != 0)
+        return true;
+    }
+    QThread::msleep(100);
+  } while (clock.elapsed() < 20000);
+  return false;
+}
+
 bool Click(int x, int y, const QProcessEnvironment& env) {
   return RunTool("xdotool",
                  {"mousemove", "--sync", QString::number(x), QString::number(y), "click", "1"}, env)
@@ -190,9 +206,20 @@ TEST(RealWindow, LoadsThroughTheOpenDialogDrawsAndQuits) {
   EXPECT_EQ(frame->width, 792);
   EXPECT_EQ(frame->height, 303);
 
-  ASSERT_TRUE(Click(frame->x + LoadButtonX, frame->y + LoadButtonY, env));
-  const QString dialog = FindWindow("^Open$", env, 20000);
+  // A mapped window is not yet a painted one: input sent before Qt has shown the window can be
+  // lost, so wait for the form's grey face below the settings box.
+  ASSERT_TRUE(WaitPainted(frame->x + 4, frame->y + 300, work, env))
+      << "the main window was never painted";
+  QString dialog;
+  for (int attempt = 0; attempt < 3 && dialog.isEmpty(); ++attempt) {
+    ASSERT_TRUE(Click(frame->x + LoadButtonX, frame->y + LoadButtonY, env));
+    dialog = FindWindow("^Open$", env, 8000);
+  }
   ASSERT_FALSE(dialog.isEmpty()) << "the open dialog did not appear";
+  const std::optional<Geometry> dialogFrame = WindowGeometry(dialog, env);
+  ASSERT_TRUE(dialogFrame.has_value());
+  ASSERT_TRUE(WaitPainted(dialogFrame->x + 4, dialogFrame->y + 4, work, env))
+      << "the open dialog was never painted";
   RunTool("xdotool", {"windowfocus", "--sync", dialog}, env);
   ASSERT_EQ(RunTool("xdotool", {"type", "--delay", "15", replay}, env, 60000).exitCode, 0);
   ASSERT_EQ(RunTool("xdotool", {"key", "Return"}, env).exitCode, 0);
@@ -214,6 +241,8 @@ TEST(RealWindow, LoadsThroughTheOpenDialogDrawsAndQuits) {
     if (drawn >= 300) break;
   }
   ASSERT_TRUE(shot.has_value());
+  EXPECT_TRUE(FindWindow("^Traxelo$", env, 200).isEmpty())
+      << "an error box came up: the typed path was not taken as typed";
   SaveForLooking(*shot, "e2e-loaded.png");
   // A throttle of 128 runs as one level line across the whole 593-pixel graph.
   EXPECT_GE(drawn, 300) << "the replay's colour is missing from the graph";
