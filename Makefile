@@ -40,7 +40,7 @@ fuzz: deps
 	  -DTRAXELO_FUZZ=ON -DTRAXELO_GUI=OFF -DTRAXELO_BENCH=OFF >/dev/null
 	@cmake --build build-fuzz -j $(JOBS) --target traxelo-fuzz-reader
 	mkdir -p build-fuzz/corpus
-	build-fuzz/bin/traxelo-fuzz-reader -max_total_time=$${FUZZ_SECONDS:-180} \
+	build-fuzz/bin/traxelo-fuzz-reader -max_total_time=$${FUZZ_SECONDS:-180} -max_len=12000 \
 	  build-fuzz/corpus fuzz/corpus
 
 clean:
