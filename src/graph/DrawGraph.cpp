@@ -12,6 +12,7 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -145,6 +146,11 @@ void drawTraceByColumns(Canvas& canvas, const SamplePositions& pos,
   for (std::size_t g = 0; a <= lastPoint; ++g) {
     const long long b = std::min(groupEnds[g], lastPoint);
     const int column = pos.at(a);
+    // A segment to the neighbouring column that rises or falls at most one row draws one
+    // pixel, its start (the rule draws one pixel per step of the longer axis, end excluded):
+    // the column's last point. That pixel joins the column's span instead of costing a line.
+    const bool stepToNeighbour = b < lastPoint && pos.at(b + 1) == column + 1 &&
+                                 std::abs(s.pointY(b + 1) - s.pointY(b)) <= 1;
     if (b > a) {
       // The chain a … b. With P the rows of the points before the last one: a last point
       // outside P is a new extreme, so its pixel (a segment's end) is not drawn; one strictly
@@ -174,9 +180,10 @@ void drawTraceByColumns(Canvas& canvas, const SamplePositions& pos,
         // With no earlier point every segment had zero length: nothing is drawn.
         span.CurrentExcluded = r == a || last < priorLo || last > priorHi;
       }
+      if (stepToNeighbour) span.CurrentExcluded = false;
       span.draw(canvas);
     }
-    if (b < lastPoint) {
+    if (b < lastPoint && !(stepToNeighbour && b > a)) {
       canvas.moveTo(column, s.pointY(b));
       canvas.lineTo(pos.at(b + 1), s.pointY(b + 1));
     }

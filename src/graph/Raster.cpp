@@ -177,23 +177,36 @@ void RasterPattern(const RasterView& r, const PatternSheet& sheet, int pattern, 
   if (pattern < 0 || pattern >= sheet.PatternCount()) return;
   const int across =
       (sheet.Width - sheet.PatternWidth) / (sheet.PatternWidth + sheet.SkipWidth) + 1;
-  const int sx = (pattern % across) * (sheet.PatternWidth + sheet.SkipWidth);
-  const int sy = (pattern / across) * (sheet.PatternHeight + sheet.SkipHeight);
+  // A one-column sheet (the glyph sheet) needs no division to find the pattern.
+  const int column = across == 1 ? 0 : pattern % across;
+  const int row = across == 1 ? pattern : pattern / across;
+  const int sx = column * (sheet.PatternWidth + sheet.SkipWidth);
+  const int sy = row * (sheet.PatternHeight + sheet.SkipHeight);
   const std::int64_t left = std::max<std::int64_t>(0, x);
   const std::int64_t right = std::min<std::int64_t>(r.Width, std::int64_t{x} + sheet.PatternWidth);
   const std::int64_t top = std::max<std::int64_t>(0, y);
   const std::int64_t bottom =
       std::min<std::int64_t>(r.Height, std::int64_t{y} + sheet.PatternHeight);
-  for (std::int64_t by = top; by < bottom; ++by) {
-    const TColor* src =
-        sheet.Pixels.data() + static_cast<std::size_t>(sy + (by - y)) * sheet.Width + (sx - x);
-    std::uint32_t* dst = r.row(static_cast<int>(by));
-    // Branch-free select, so the compiler can blend several pixels at once.
-    for (std::int64_t bx = left; bx < right; ++bx) {
-      const TColor c = src[bx];
-      const std::uint32_t keep = c == sheet.TransparentColor ? 0xFFFFFFFFu : 0u;
-      dst[bx] = (dst[bx] & keep) | (PixelFromColor(c) & ~keep);
+  if (left >= right) return;
+  const auto n = static_cast<std::size_t>(right - left);
+  const TColor transparent = sheet.TransparentColor;
+  // Branch-free select, so the compiler can blend several pixels at once.
+  const auto blend = [transparent](std::uint32_t* __restrict dst, const TColor* __restrict src,
+                                   std::size_t count) {
+    for (std::size_t q = 0; q < count; ++q) {
+      const TColor c = src[q];
+      const std::uint32_t keep = c == transparent ? 0xFFFFFFFFu : 0u;
+      dst[q] = (dst[q] & keep) | (PixelFromColor(c) & ~keep);
     }
+  };
+  for (std::int64_t by = top; by < bottom; ++by) {
+    const TColor* src = sheet.Pixels.data() +
+                        static_cast<std::size_t>(sy + (by - y)) * sheet.Width + sx + (left - x);
+    std::uint32_t* dst = r.row(static_cast<int>(by)) + left;
+    if (n == 16)
+      blend(dst, src, 16);  // a whole glyph row: a fixed count, fully unrolled
+    else
+      blend(dst, src, n);
   }
 }
 
