@@ -42,7 +42,8 @@ class BackBuffer : public Surface {
 /// The glyph sheet (image list item 0), compiled into the program as a resource.
 PatternSheet LoadGlyphSheet();
 
-/// Converts a picture to a pattern sheet of colour values.
+/// Converts a picture to a pattern sheet of colour values; see-through pixels become the
+/// sheet's transparent black.
 PatternSheet PatternSheetFromImage(const QImage& image);
 
 }  // namespace traxelo
