@@ -187,6 +187,19 @@ TEST(Pictures, CompiledInAndOfTheDesignedSizes) {
   EXPECT_EQ(QImage(QStringLiteral(":/waldo2.xpm")).size(), QSize(17, 17));
 }
 
+TEST(Pictures, SeeThroughPixelsBecomeTheTransparentBlack) {
+  QImage picture(17, 17, QImage::Format_ARGB32);
+  picture.fill(qRgba(255, 255, 255, 0));  // see-through, whatever colour it carries
+  picture.setPixel(3, 4, qRgb(0x12, 0x34, 0x56));
+  const PatternSheet sheet = PatternSheetFromImage(picture);
+  ASSERT_EQ(sheet.Pixels.size(), 17u * 17u);
+  EXPECT_EQ(sheet.Pixels[0], sheet.TransparentColor);
+  EXPECT_EQ(sheet.Pixels[4 * 17 + 3], 0x563412u);  // red + 256 green + 65536 blue
+  BackBuffer b(20, 20);
+  b.drawPattern(sheet, 0, 0, 0);
+  EXPECT_EQ(inked(b), (std::set<std::pair<int, int>>{{3, 4}}));
+}
+
 // The differential test again, on the buffer that ships (QPainter text, real glyphs).
 TEST(BackBufferTest, ProductIdenticalToReferenceOnRandomCases) {
   std::mt19937 rng(77);
