@@ -68,17 +68,48 @@ void SetBytes(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * DecodedBytes());
 }
 
+// Decodes into the same array every time, as the memcpy case below copies into a destination it
+// allocated once: both then measure the work on memory already in cache, not the first touch of
+// fresh pages (which the whole-load case includes).
 void BM_Decode(benchmark::State& state) {
   const auto& file = OneHourFile();
+  TReplayArray blocks;
   for (auto _ : state) {
-    auto blocks = DecodeReplayStream(file);
-    if (!blocks) {
-      state.SkipWithError(blocks.error().Message.c_str());
+    if (auto error = DecodeReplayStream(file, blocks)) {
+      state.SkipWithError(error->Message.c_str());
       break;
     }
-    benchmark::DoNotOptimize(blocks.value().data());
+    benchmark::DoNotOptimize(blocks.data());
+    benchmark::ClobberMemory();
   }
   SetBytes(state);
+}
+
+// The same decode over eight different one-hour replays in turn. Decoding one replay over and over
+// lets the branch predictor learn that replay's runs; here it cannot, as when a file is loaded
+// once, so this is the figure to expect in use.
+void BM_DecodeEightReplays(benchmark::State& state) {
+  std::vector<std::vector<std::uint8_t>> files;
+  std::int64_t decodedBytes = 0;
+  for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+    files.push_back(
+        testing::MakeReplayFile(testing::MakeSyntheticDrive(OneHourSeconds, seed), {40, 20, 0}));
+    decodedBytes += static_cast<std::int64_t>(DecodeReplayStream(files.back()).value().size() *
+                                              sizeof(TSampleBlock));
+  }
+  TReplayArray blocks;
+  std::size_t next = 0;
+  for (auto _ : state) {
+    if (auto error = DecodeReplayStream(files[next], blocks)) {
+      state.SkipWithError(error->Message.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(blocks.data());
+    benchmark::ClobberMemory();
+    next = (next + 1) % files.size();
+  }
+  // Bytes per replay on average, so the figure compares with the single-replay case.
+  state.SetBytesProcessed(state.iterations() * (decodedBytes / 8));
 }
 
 void BM_MemcpyDecodedSize(benchmark::State& state) {
@@ -171,6 +202,7 @@ void BM_LoadOneByteReads(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Decode)->Name("BM_Decode/one_hour");
+BENCHMARK(BM_DecodeEightReplays)->Name("BM_DecodeEightReplays/one_hour");
 BENCHMARK(BM_MemcpyDecodedSize)->Name("BM_MemcpyDecodedSize/one_hour");
 BENCHMARK(BM_Load)->Name("BM_Load/one_hour");
 BENCHMARK(BM_LoadOneByteReads)->Name("BM_LoadOneByteReads/one_hour")->Unit(benchmark::kMillisecond);

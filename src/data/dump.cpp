@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 namespace traxelo {
@@ -37,7 +40,59 @@ class FileDescriptor {
   int m_fd;
 };
 
-Expected<TReplayArray> Decode(std::span<const std::uint8_t> file) {
+// Room for the stores of one run and for the two blocks the terminator completes.
+constexpr std::size_t Slack = 2 * BlockSize;
+
+// Whether a run of n bytes starting at byte `pos` of the output ends inside its block.
+bool FitsInBlock(std::size_t pos, std::size_t n) { return pos % BlockSize + n <= BlockSize; }
+
+// Decodes runs while every run can be handled with whole 32-byte loads and stores: the input holds
+// at least a header and 32 bytes, the output a run and the terminator's blocks. Stops, without
+// consuming it, at the terminator, at a run that crosses its block end and at either limit; the
+// careful path takes over there. The bytes stored past a run are overwritten by the following
+// runs, or by the terminator's tail and zero block.
+//
+// The time goes into the chain from one header to the next. A branch on the run kind (and on
+// the commonest literal run, a whole block) lets the processor read the next header before this
+// one has arrived whenever it guesses right; replays are regular enough that it mostly does.
+void DecodeFast(const std::uint8_t*& p, const std::uint8_t* end, std::uint8_t* out,
+                std::size_t& pos, std::size_t room) {
+  if (end - p <= BlockSize || room - pos < Slack) return;
+  const std::uint8_t* const lastP = end - (BlockSize + 1);
+  const std::size_t lastPos = room - Slack;
+  std::size_t at = pos;
+  const std::uint8_t* q = p;
+  while (q <= lastP && at <= lastPos) {
+    const int h = static_cast<std::int8_t>(*q);
+    if (h == -BlockSize) {  // a whole block of literal bytes
+      if (at % BlockSize != 0) break;
+      std::memcpy(out + at, q + 1, BlockSize);
+      at += BlockSize;
+      q += 1 + BlockSize;
+    } else if (h > 0) {
+      const auto n = static_cast<std::size_t>(h);
+      if (!FitsInBlock(at, n)) break;
+      std::memset(out + at, q[1], BlockSize);
+      at += n;
+      q += 2;
+    } else {
+      const auto n = static_cast<std::size_t>(-h);
+      if (h == 0 || !FitsInBlock(at, n)) break;
+      std::memcpy(out + at, q + 1, BlockSize);
+      at += n;
+      q += 1 - h;
+    }
+  }
+  p = q;
+  pos = at;
+}
+
+// The decoder behind every public entry point, writing into `out`'s byte window (see the two
+// outputs below). Errors come in stream order with the run time's precedence: a repeat run reads
+// its value before its length is checked against the block end, a literal run is checked before
+// its bytes are read.
+template <class Output>
+std::optional<ReplayError> Decode(std::span<const std::uint8_t> file, Output& out) {
   // Every logical read of the stream is one byte at the next position; running off the end of
   // the file is the run time's "Read beyond end of file".
   if (file.size() <= StreamOffset) return IoError(IoCode::ReadBeyondEnd);
@@ -45,49 +100,183 @@ Expected<TReplayArray> Decode(std::span<const std::uint8_t> file) {
   const std::uint8_t* p = begin + StreamOffset;
   const std::uint8_t* const end = begin + file.size();
 
-  TReplayArray result(1);
-  // The work buffer is deliberately not cleared between blocks: a block that the terminator cuts
-  // short keeps the previous block's bytes in its tail, and callers rely on that.
-  TSampleBlock work{};
-  std::size_t b = 0;
+  // Runs never cross a block end, so the blocks lie back to back and the stream decodes as one
+  // byte sequence.
+  std::size_t pos = out.start(static_cast<std::size_t>(end - p));
   for (;;) {
-    int i = 0;
-    std::int8_t c = 0;
-    do {
+    DecodeFast(p, end, out.bytes(), pos, out.room());
+    if (out.room() - pos < Slack) pos = out.makeRoom(pos);
+    if (p == end) return IoError(IoCode::ReadBeyondEnd);
+    const std::size_t headerOffset = static_cast<std::size_t>(p - begin);
+    const int h = static_cast<std::int8_t>(*p++);
+    if (h == 0) break;
+    const auto n = static_cast<std::size_t>(h < 0 ? -h : h);
+    if (h > 0) {
       if (p == end) return IoError(IoCode::ReadBeyondEnd);
-      const std::size_t headerOffset = static_cast<std::size_t>(p - begin);
-      c = static_cast<std::int8_t>(*p++);
-      if (c > 0) {
-        if (p == end) return IoError(IoCode::ReadBeyondEnd);
-        if (i + c > BlockSize) return InvalidDataAt(headerOffset);
-        std::memset(work.data() + i, *p++, static_cast<std::size_t>(c));
-        i += c;
-      } else if (c < 0) {
-        const int n = -static_cast<int>(c);
-        if (i + n > BlockSize) return InvalidDataAt(headerOffset);
-        if (end - p < n) return IoError(IoCode::ReadBeyondEnd);
-        std::memcpy(work.data() + i, p, static_cast<std::size_t>(n));
-        p += n;
-        i += n;
-      }
-    } while (i != BlockSize && c != 0);
-    result[b] = work;
-    result.emplace_back();
-    ++b;
-    if (c == 0) return result;
+      if (!FitsInBlock(pos, n)) return InvalidDataAt(headerOffset);
+      std::memset(out.bytes() + pos, *p++, n);
+    } else {
+      if (!FitsInBlock(pos, n)) return InvalidDataAt(headerOffset);
+      if (static_cast<std::size_t>(end - p) < n) return IoError(IoCode::ReadBeyondEnd);
+      std::memcpy(out.bytes() + pos, p, n);
+      p += n;
+    }
+    pos += n;
   }
+  // The work buffer is deliberately not cleared between blocks: the block that the terminator
+  // cuts short keeps the previous block's bytes in its tail (zeros for the very first block),
+  // and callers rely on that. One zero block follows it.
+  std::uint8_t* const bytes = out.bytes();
+  const std::size_t whole = pos / BlockSize;
+  const std::size_t used = pos % BlockSize;
+  if (whole == 0)
+    std::memset(bytes + used, 0, BlockSize - used);
+  else
+    std::memcpy(bytes + pos, bytes + pos - BlockSize, BlockSize - used);
+  std::memset(bytes + (whole + 1) * BlockSize, 0, BlockSize);
+  out.finish(whole + 2);
+  return std::nullopt;
+}
+
+// The whole block list in the caller's array. The array is lengthened a step at a time just ahead
+// of the decoding, so that only the memory about to be written is cleared first; its capacity
+// carries over from call to call.
+class ArrayOutput {
+ public:
+  explicit ArrayOutput(TReplayArray& blocks) : m_blocks(blocks) {}
+
+  std::size_t start(std::size_t streamBytes) {
+    // Replays shrink to about a half; reserve a little above that unless the array has more.
+    m_blocks.reserve(3 * streamBytes / BlockSize + Slack / BlockSize);
+    m_blocks.resize(std::min(m_blocks.capacity(), std::max(m_blocks.size(), Step)));
+    return 0;
+  }
+  std::uint8_t* bytes() { return reinterpret_cast<std::uint8_t*>(m_blocks.data()); }
+  std::size_t room() const { return m_blocks.size() * BlockSize; }
+  std::size_t makeRoom(std::size_t pos) {
+    const std::size_t wanted = (pos + Slack) / BlockSize + Step;
+    if (wanted > m_blocks.capacity()) m_blocks.reserve(std::max(2 * m_blocks.capacity(), wanted));
+    m_blocks.resize(wanted);
+    return pos;
+  }
+  void finish(std::size_t blockCount) { m_blocks.resize(blockCount); }
+
+ private:
+  static constexpr std::size_t Step = 1024;  // blocks
+  TReplayArray& m_blocks;
+};
+
+// Block 4s + c goes to channel c of second s, through a small window that stays in cache, so the
+// decoded blocks are written to fresh memory once. Block 0 of the window always holds the block
+// before the one being decoded (zeros at first), which is what the terminator's tail needs.
+class ChannelOutput {
+ public:
+  ChannelOutput(TInputData& data, std::size_t blockCount)
+      : m_channels{&data.Steering, &data.Acceleration, &data.Brakes, &data.Buttons},
+        m_blockCount(blockCount),
+        m_kept(blockCount / 4 * 4) {
+    data.Seconds = static_cast<std::int32_t>(blockCount / 4);
+    for (auto* channel : m_channels) channel->reserve(blockCount / 4);
+  }
+
+  std::size_t start(std::size_t) {
+    m_window[0] = TSampleBlock{};
+    return BlockSize;
+  }
+  std::uint8_t* bytes() { return reinterpret_cast<std::uint8_t*>(m_window.data()); }
+  std::size_t room() const { return m_window.size() * BlockSize; }
+  std::size_t makeRoom(std::size_t pos) {
+    const std::size_t whole = pos / BlockSize;
+    hand(whole);
+    m_window[0] = m_window[whole - 1];
+    m_window[1] = m_window[whole];
+    return BlockSize + pos % BlockSize;
+  }
+  void finish(std::size_t windowBlocks) { hand(windowBlocks); }
+
+  // Whether the blocks handed over are the ones the stream was counted to hold.
+  bool complete() const { return m_handed == m_blockCount; }
+
+ private:
+  // Hands window blocks 1 … last − 1 to their channels; blocks after the last whole second are
+  // dropped.
+  void hand(std::size_t last) {
+    std::size_t g = m_handed;
+    for (std::size_t k = 1; k < last; ++k, ++g) {
+      if (g < m_kept) m_channels[g % 4]->push_back(m_window[k]);
+    }
+    m_handed = g;
+  }
+
+  std::array<TSampleBlock, 64> m_window;
+  std::array<std::vector<TSampleBlock>*, 4> m_channels;
+  std::size_t m_blockCount;
+  std::size_t m_kept;
+  std::size_t m_handed = 0;
+};
+
+// How many blocks the stream decodes to (with the two trailing blocks), from the run headers
+// alone, branching like DecodeFast. The walk stops where the stream breaks; decoding then
+// reports that error.
+std::size_t CountStreamBlocks(std::span<const std::uint8_t> file) {
+  if (file.size() <= StreamOffset) return 0;
+  const std::uint8_t* p = file.data() + StreamOffset;
+  const std::uint8_t* const end = file.data() + file.size();
+  std::size_t pos = 0;
+  while (p != end) {
+    const int h = static_cast<std::int8_t>(*p);
+    const auto left = static_cast<std::size_t>(end - p);
+    if (h == -BlockSize) {
+      if (pos % BlockSize != 0 || left < 1 + BlockSize) break;
+      pos += BlockSize;
+      p += 1 + BlockSize;
+    } else if (h > 0) {
+      const auto n = static_cast<std::size_t>(h);
+      if (!FitsInBlock(pos, n) || left < 2) break;
+      pos += n;
+      p += 2;
+    } else {
+      const auto n = static_cast<std::size_t>(-h);
+      if (h == 0 || !FitsInBlock(pos, n) || left < 1 + n) break;
+      pos += n;
+      p += 1 - h;
+    }
+  }
+  return pos / BlockSize + 2;
+}
+
+Expected<TInputData> DecodeChannels(std::span<const std::uint8_t> file) {
+  const std::size_t blockCount = CountStreamBlocks(file);
+  if (blockCount / 4 > static_cast<std::size_t>(INT32_MAX)) return OutOfMemory();
+  TInputData data;
+  ChannelOutput out(data, blockCount);
+  if (auto error = Decode(file, out)) return *error;
+  // Cannot happen: the walk follows exactly the runs that decoded.
+  if (!out.complete()) return ReplayError{0, "Replay stream decoded inconsistently"};
+  return data;
 }
 
 }  // namespace
 
-Expected<TReplayArray> DecodeReplayStream(std::span<const std::uint8_t> file) {
+std::optional<ReplayError> DecodeReplayStream(std::span<const std::uint8_t> file,
+                                              TReplayArray& blocks) {
+  std::optional<ReplayError> error;
   try {
-    return Decode(file);
+    ArrayOutput out(blocks);
+    error = Decode(file, out);
   } catch (const std::bad_alloc&) {
-    return OutOfMemory();
+    error = OutOfMemory();
   } catch (const std::length_error&) {
-    return OutOfMemory();
+    error = OutOfMemory();
   }
+  if (error) blocks.clear();
+  return error;
+}
+
+Expected<TReplayArray> DecodeReplayStream(std::span<const std::uint8_t> file) {
+  TReplayArray blocks;
+  if (auto error = DecodeReplayStream(file, blocks)) return *error;
+  return blocks;
 }
 
 Expected<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path) {
@@ -155,17 +344,18 @@ TInputData SplitReplayArray(const TReplayArray& blocks) {
 }
 
 Expected<LoadedReplay> DecodeReplayFile(std::span<const std::uint8_t> file) {
-  auto blocks = DecodeReplayStream(file);
-  if (!blocks) return blocks.error();
-  // Unreachable once the stream decoded (it starts further in), but the read is the file's own.
-  if (file.size() < ColorOffset + 3) return IoError(IoCode::ReadBeyondEnd);
-  if (blocks.value().size() / 4 > static_cast<std::size_t>(INT32_MAX)) return OutOfMemory();
   try {
+    auto data = DecodeChannels(file);
+    if (!data) return data.error();
+    // Unreachable once the stream decoded (it starts further in), but the read is the file's own.
+    if (file.size() < ColorOffset + 3) return IoError(IoCode::ReadBeyondEnd);
     LoadedReplay replay;
     replay.Color = BrightenColor(file[ColorOffset], file[ColorOffset + 1], file[ColorOffset + 2]);
-    replay.Data = SplitReplayArray(blocks.value());
+    replay.Data = std::move(data.value());
     return replay;
   } catch (const std::bad_alloc&) {
+    return OutOfMemory();
+  } catch (const std::length_error&) {
     return OutOfMemory();
   }
 }
@@ -178,8 +368,8 @@ Expected<LoadedReplay> ReadReplay(const std::string& path) {
 
 Expected<int> LoadReplay(TInput& store, const std::string& path) {
   if (store.Count() >= TInput::MaxCount) {
-    return ReplayError{0, "Too many replays: the list holds " + std::to_string(TInput::MaxCount) +
-                              " already"};
+    return ReplayError{
+        0, "Too many replays: the list holds " + std::to_string(TInput::MaxCount) + " already"};
   }
   auto replay = ReadReplay(path);
   if (!replay) return replay.error();

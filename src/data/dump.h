@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -29,6 +30,11 @@ struct LoadedReplay {
 /// would: "Read beyond end of file" when the file or the stream ends early, "Invalid replay data
 /// at byte N" for a run that would cross a block end.
 Expected<TReplayArray> DecodeReplayStream(std::span<const std::uint8_t> file);
+
+/// The same decode into a caller's array, whose memory is reused from call to call. Returns the
+/// error, or nothing with `blocks` holding the result; on an error `blocks` is left empty.
+std::optional<ReplayError> DecodeReplayStream(std::span<const std::uint8_t> file,
+                                              TReplayArray& blocks);
 
 /// Opens the file, decodes its sample stream and closes it.
 Expected<TReplayArray> LoadReplayArray(const std::string& path);

@@ -82,6 +82,89 @@ TEST(LoadReplayArray, DecodesRunsIntoBlocksWithTheTwoTrailingBlocks) {
   }
 }
 
+// What a stream of whole blocks decodes to: the blocks, a copy of the last one (the terminator's
+// block) and the zero block.
+std::vector<TSampleBlock> Decoded(std::vector<TSampleBlock> blocks) {
+  const TSampleBlock last = blocks.empty() ? TSampleBlock{} : blocks.back();
+  blocks.push_back(last);
+  blocks.push_back(TSampleBlock{});
+  return blocks;
+}
+
+TEST(LoadReplayArray, AReusedArrayHoldsExactlyTheLatestResult) {
+  const TInputData drive = testing::MakeSyntheticDrive(300, 5);
+  const std::vector<TSampleBlock> driven = testing::InterleaveChannels(drive);
+  // Packs 16 to 1, far tighter than a replay: the array must grow while decoding.
+  std::vector<TSampleBlock> flat;
+  for (int b = 0; b < 2000; ++b) flat.push_back(Filled(static_cast<std::uint8_t>(b % 7)));
+  const std::vector<TSampleBlock> few = {Counting(1), Filled(3)};
+  struct Case {
+    const char* name;
+    std::vector<TSampleBlock> blocks;
+    bool corrupt;  // a repeat of 33 after the blocks
+  };
+  const std::vector<Case> cases = {{"a drive", driven, false},         {"flat", flat, false},
+                                   {"two blocks", few, false},         {"corrupt", driven, true},
+                                   {"the drive again", driven, false}, {"no blocks", {}, false}};
+  TReplayArray reused;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes stream = testing::EncodeBlocks(c.blocks);
+    if (c.corrupt) stream.insert(stream.end() - 1, {0x21, 0x01});
+    const auto error = DecodeReplayStream(testing::MakeReplayFile(stream), reused);
+    if (c.corrupt) {
+      ASSERT_TRUE(error);
+      EXPECT_EQ(error->Message,
+                "Invalid replay data at byte " + std::to_string(StreamOffset + stream.size() - 3));
+      EXPECT_TRUE(reused.empty());
+    } else {
+      ASSERT_FALSE(error) << error->Message;
+      EXPECT_EQ(reused, Decoded(c.blocks));
+    }
+  }
+}
+
+TEST(LoadReplayArray, FindsACorruptRunDeepInALongStream) {
+  // 100 blocks, then half a block, then the run under test, then enough bytes that the run is
+  // read where the decoder still has a whole block of input ahead.
+  std::vector<TSampleBlock> blocks;
+  for (int b = 0; b < 100; ++b)
+    blocks.push_back(b % 3 ? Counting(static_cast<std::uint8_t>(b)) : Filled(9));
+  Bytes head = testing::EncodeBlocks(blocks);
+  head.back() = 0x10;  // the terminator becomes a repeat of 16
+  head.push_back(0x05);
+  const Bytes tail(80, 0x01);  // repeats of one: valid, if ever reached
+  struct Case {
+    const char* name;
+    Bytes run;
+    bool valid;
+  };
+  const std::vector<Case> cases = {
+      {"literal of 32 in mid-block", Cat({{0xE0}, Bytes(32, 0x42)}), false},
+      {"literal of 17", Cat({{0xEF}, Bytes(17, 0x42)}), false},
+      {"literal of 128", Cat({{0x80}, Bytes(40, 0x42)}), false},
+      {"repeat of 17", {0x11, 0x42}, false},
+      {"literal of 16 fits", Cat({{0xF0}, Bytes(16, 0x42)}), true},
+      {"repeat of 16 fits", {0x10, 0x42}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto result = DecodeStream(Cat({head, c.run, tail, {0x00}}));
+    if (c.valid) {
+      ASSERT_TRUE(result) << result.error().Message;
+      ASSERT_EQ(result.value().size(), 100u + 2 + 2);  // the run's block, one of the tail's
+      TSampleBlock filled = Filled(0x42);
+      for (int k = 0; k < 16; ++k) filled[k] = 5;
+      EXPECT_EQ(result.value()[100], filled);
+      EXPECT_EQ(result.value()[101], Filled(1));
+    } else {
+      ASSERT_FALSE(result);
+      EXPECT_EQ(result.error().Message,
+                "Invalid replay data at byte " + std::to_string(StreamOffset + head.size()));
+    }
+  }
+}
+
 TEST(FillEntry, SecondsIsBlocksDivFourAndChannelsTakeTheirBlocks) {
   // B whole blocks give B + 2 result blocks; Seconds = (B + 2) div 4.
   struct Case {
