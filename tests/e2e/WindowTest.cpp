@@ -33,10 +33,11 @@ struct Result {
 /// A child process that is ended, whatever happens, when the guard goes.
 class Child {
  public:
-  Child(const QString& program, const QStringList& args, const QProcessEnvironment& env) {
+  Child(const QString& program, const QStringList& args, const QProcessEnvironment& env,
+        bool readOutput = false) {
     m_process.setProcessEnvironment(env);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.setStandardOutputFile(QProcess::nullDevice());
+    if (!readOutput) m_process.setStandardOutputFile(QProcess::nullDevice());
     m_process.start(program, args);
   }
   ~Child() { stop(); }
@@ -44,6 +45,15 @@ class Child {
   Child& operator=(const Child&) = delete;
 
   bool started() { return m_process.waitForStarted(5000); }
+  /// The first line the child writes, or an empty string if none comes within ms.
+  QString readLine(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!m_process.canReadLine() && clock.elapsed() < ms && running())
+      m_process.waitForReadyRead(100);
+    return m_process.canReadLine() ? QString::fromLocal8Bit(m_process.readLine()).trimmed()
+                                   : QString();
+  }
   bool running() const { return m_process.state() == QProcess::Running; }
   bool waitForExit(int ms) { return m_process.waitForFinished(ms); }
   int exitCode() const { return m_process.exitCode(); }
@@ -78,29 +88,17 @@ Result RunTool(const QString& program, const QStringList& args, const QProcessEn
   return r;
 }
 
-/// An Xvfb server on the first free display from :90 to :99.
+/// An Xvfb server on a display it picks itself. It names the display only once it accepts
+/// clients, so neither a busy display nor a server still starting up can fail the test.
 std::unique_ptr<Child> StartXvfb(int& display) {
-  for (int n = 90; n <= 99; ++n) {
-    if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) ||
-        QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-      continue;
-    auto server = std::make_unique<Child>(QStringLiteral("Xvfb"),
-                                          QStringList{QStringLiteral(":%1").arg(n), "-screen", "0",
-                                                      "1280x1024x24", "-nolisten", "tcp"},
-                                          QProcessEnvironment::systemEnvironment());
-    if (!server->started()) return nullptr;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 10000 && server->running()) {
-      if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))) {
-        display = n;
-        return server;
-      }
-      QThread::msleep(50);
-    }
-    // Another server took this display meanwhile: try the next one.
-  }
-  return nullptr;
+  auto server = std::make_unique<Child>(
+      QStringLiteral("Xvfb"),
+      QStringList{"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+      QProcessEnvironment::systemEnvironment(), /*readOutput=*/true);
+  if (!server->started()) return nullptr;
+  bool ok = false;
+  display = server->readLine(10000).toInt(&ok);
+  return ok ? std::move(server) : nullptr;
 }
 
 struct Geometry {
@@ -185,7 +183,7 @@ TEST(RealWindow, LoadsThroughTheOpenDialogDrawsAndQuits) {
 
   int display = 0;
   std::unique_ptr<Child> xvfb = StartXvfb(display);
-  ASSERT_NE(xvfb, nullptr) << "no Xvfb could start on :90 … :99 (is xvfb installed?)";
+  ASSERT_NE(xvfb, nullptr) << "Xvfb did not start (is xvfb installed?)";
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("DISPLAY", QStringLiteral(":%1").arg(display));
   env.insert("QT_QPA_PLATFORM", "xcb");
