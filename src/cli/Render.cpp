@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/ExitCodes.h"
 #include "data/dump.h"
 #include "graph/DrawGraph.h"
 #include "platform/BackBuffer.h"
@@ -26,10 +27,6 @@
 namespace traxelo::cli {
 namespace {
 
-constexpr int ExitOk = 0;
-constexpr int ExitFailure = 1;
-constexpr int ExitUsage = 2;
-constexpr int MaxReplays = 8;
 constexpr int MaxSide = 16384;
 
 constexpr const char* RenderUsage =
@@ -200,8 +197,8 @@ std::optional<Failure> parseArguments(int argc, char** argv, Options& o, bool& h
   if (o.Scroll < 0 || o.Scroll > maxScroll)
     return outOfRange("--scroll " + std::to_string(o.Scroll) + " is out of range (0 to " +
                       std::to_string(maxScroll) + ")");
-  if (o.Files.size() > MaxReplays)
-    return outOfRange("too many files: at most " + std::to_string(MaxReplays) + " replays");
+  if (o.Files.size() > MaxShownReplays)
+    return outOfRange("too many files: at most " + std::to_string(MaxShownReplays) + " replays");
   const int count = static_cast<int>(o.Files.size());
   for (const int n : o.Hidden)
     if (n < 0 || n >= count)

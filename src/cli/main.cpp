@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/ExitCodes.h"
 #include "data/dump.h"
 #include "stats/ReplayStats.h"
 
@@ -18,10 +19,6 @@
 
 namespace traxelo::cli {
 namespace {
-
-constexpr int ExitOk = 0;
-constexpr int ExitFailure = 1;
-constexpr int ExitUsage = 2;
 
 constexpr const char* TopUsage =
     "Usage: traxelo-cli COMMAND [OPTIONS] [ARGS]\n"

@@ -16,6 +16,8 @@ using TColor = std::uint32_t;
 inline constexpr int SamplesPerSecond = 32;
 /// Every replay starts with this many seconds before the race start.
 inline constexpr int LeadInSeconds = 8;
+/// How many replays the window (and a rendered picture) compares at once.
+inline constexpr int MaxShownReplays = 8;
 
 /// The colour a replay is drawn in.
 struct TReplayColor {

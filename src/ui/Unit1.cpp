@@ -33,7 +33,6 @@ constexpr int DesignedClientHeight = 303;
 // The designed outer limits 640 and 1600 less the 8-pixel frame the design includes.
 constexpr int MinClientWidth = 632;
 constexpr int MaxClientWidth = 1592;
-constexpr int MaxReplays = 8;
 
 const QString LoadCaption = QStringLiteral("Load Replay File");
 const QString FullCaption = QStringLiteral("8 files max");
@@ -259,7 +258,7 @@ bool TForm1::loadReplay(const QString& path) {
   // Set before the item joins the list, so that no check handler runs for it.
   item->setCheckState(m_inputs->Visible()[r] != 0 ? Qt::Checked : Qt::Unchecked);
   CheckListBox->addItem(item);
-  if (m_inputs->Count() >= MaxReplays) {
+  if (m_inputs->Count() >= MaxShownReplays) {
     Button1->setEnabled(false);
     Button1->setText(FullCaption);
   }
