@@ -1,0 +1,348 @@
+// Alignment of two runs by dynamic time warping over a pyramid of the inputs.
+//
+// The place on the track comes from the steering, which follows the shape of the track whoever
+// drives; where each driver brakes, and how hard, is their own choice, so the pedals only steer
+// the coarse levels towards the right lap and straight. Each finer level searches a narrow band
+// around the coarser path, which keeps the cost linear in the length. Where the reference's
+// steering says nothing (a straight, the steady middle of a long corner) the path is replaced by
+// an even interpolation between the places on either side.
+
+#include "align/Align.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <cstdio>
+#include <cstdlib>
+
+namespace traxelo::align {
+namespace {
+
+constexpr int LeadInSamples = LeadInSeconds * SamplesPerSecond;
+
+// The features of one run at one level of the pyramid.
+struct Features {
+  std::vector<float> Steer;     // smoothed steering, in units of the run's own typical amplitude
+  std::vector<float> Turn;      // its rate of change, likewise normalised
+  std::vector<float> Throttle;  // 0 … 1, smoothed
+  std::vector<float> Brake;     // 0 … 1, smoothed
+  int Size() const { return static_cast<int>(Steer.size()); }
+};
+
+// One channel of the race part (from the race start on) as floats.
+std::vector<float> RacePart(const std::vector<TSampleBlock>& blocks, bool isSigned, float scale) {
+  std::vector<float> out;
+  const std::size_t n = blocks.size() * SamplesPerSecond;
+  if (n <= LeadInSamples) return out;
+  out.reserve(n - LeadInSamples);
+  for (std::size_t k = LeadInSamples; k < n; ++k) {
+    const std::uint8_t b = blocks[k / SamplesPerSecond][k % SamplesPerSecond];
+    out.push_back((isSigned ? static_cast<float>(static_cast<std::int8_t>(b)) : float(b)) * scale);
+  }
+  return out;
+}
+
+// A moving average over 2h + 1 samples, the ends held.
+std::vector<float> Box(const std::vector<float>& x, int h) {
+  const int n = static_cast<int>(x.size());
+  std::vector<double> prefix(static_cast<std::size_t>(n) + 1, 0.0);
+  for (int i = 0; i < n; ++i) prefix[i + 1] = prefix[i] + x[i];
+  std::vector<float> out(x.size());
+  for (int i = 0; i < n; ++i) {
+    const int a = std::max(0, i - h);
+    const int b = std::min(n - 1, i + h);
+    out[i] = static_cast<float>((prefix[b + 1] - prefix[a]) / (b - a + 1));
+  }
+  return out;
+}
+
+// Two boxes make a triangle: it turns keyboard taps into their average and keeps a wheel's curve.
+std::vector<float> Smooth(const std::vector<float>& x, int h) { return Box(Box(x, h), h); }
+
+float Rms(const std::vector<float>& x) {
+  double sum = 0;
+  for (float v : x) sum += double(v) * v;
+  const double rms = x.empty() ? 0.0 : std::sqrt(sum / x.size());
+  return rms > 1e-6 ? static_cast<float>(rms) : 1.0f;
+}
+
+constexpr int SmoothHalfWidth = 4;
+constexpr int TurnSpan = 3;
+
+Features BaseFeatures(const TInputData& d) {
+  Features f;
+  f.Steer = Smooth(RacePart(d.Steering, true, 1.0f / 128), SmoothHalfWidth);
+  const float steerScale = Rms(f.Steer);
+  for (float& v : f.Steer) v /= steerScale;
+  const int n = f.Size();
+  f.Turn.resize(f.Steer.size());
+  for (int i = 0; i < n; ++i) {
+    const int a = std::max(0, i - TurnSpan);
+    const int b = std::min(n - 1, i + TurnSpan);
+    f.Turn[i] = (f.Steer[b] - f.Steer[a]) / static_cast<float>(std::max(1, b - a));
+  }
+  const float turnScale = Rms(f.Turn);
+  for (float& v : f.Turn) v /= turnScale;
+  f.Throttle = Smooth(RacePart(d.Acceleration, false, 1.0f / 255), SmoothHalfWidth);
+  f.Brake = Smooth(RacePart(d.Brakes, false, 1.0f / 255), SmoothHalfWidth);
+  return f;
+}
+
+std::vector<float> Halve(const std::vector<float>& x) {
+  std::vector<float> out((x.size() + 1) / 2);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const std::size_t a = 2 * i;
+    out[i] = a + 1 < x.size() ? 0.5f * (x[a] + x[a + 1]) : x[a];
+  }
+  return out;
+}
+
+Features Halve(const Features& f) {
+  return {Halve(f.Steer), Halve(f.Turn), Halve(f.Throttle), Halve(f.Brake)};
+}
+
+// How much each feature counts at a level. The pedals only guide the coarse levels.
+struct Weights {
+  float Steer = 1;
+  float Turn = 1;
+  float Pedals = 0;
+};
+
+Weights WeightsAt(int level) {
+  Weights w;
+  w.Turn = 0.7f;
+  w.Pedals = level >= 3 ? 0.6f : 0.0f;
+  return w;
+}
+
+// Cost of leaving the diagonal for one step (the run waits or hurries).
+constexpr float StepPenalty = 0.04f;
+// Cost per reference cell of lying beyond the run's last sample (the run ended earlier).
+constexpr float BeyondEnd = 0.6f;
+constexpr float Infinity = std::numeric_limits<float>::infinity();
+
+// The cells of row i that the search may use: lo[i] … hi[i] of the run's samples.
+struct Band {
+  std::vector<int> Lo;
+  std::vector<int> Hi;
+};
+
+// Dynamic time warping inside a band, one run sample per reference sample: from row to row j
+// stays (0), moves on by one (1) or by two (2). Starts at (0, 0), ends anywhere in the last row.
+// With `follow` > 0 the band is not given but follows the search: each row spans `follow` cells
+// either side of the previous row's best cell, one further on. That finds the way through a long
+// run without knowing in advance how far the two drift apart.
+std::vector<int> Warp(const Features& r, const Features& s, Band& band, Weights w, int follow) {
+  const int nR = r.Size();
+  const int nS = s.Size();
+  if (follow > 0) {
+    band.Lo.assign(static_cast<std::size_t>(nR), 0);
+    band.Hi.assign(static_cast<std::size_t>(nR), 0);
+  }
+  std::vector<std::int64_t> offset(static_cast<std::size_t>(nR) + 1, 0);
+  std::vector<std::uint8_t> step;
+  std::vector<float> prev, cur;
+
+  const auto cost = [&](int i, int j) {
+    float c = w.Steer * std::fabs(r.Steer[i] - s.Steer[j]) +
+              w.Turn * std::fabs(r.Turn[i] - s.Turn[j]);
+    if (w.Pedals > 0) {
+      c += w.Pedals *
+           (std::fabs(r.Throttle[i] - s.Throttle[j]) + std::fabs(r.Brake[i] - s.Brake[j]));
+    }
+    return c;
+  };
+
+  int bestJ = 0;
+  for (int i = 0; i < nR; ++i) {
+    if (follow > 0) {
+      const int centre = std::min(bestJ + 1, nS - 1);
+      band.Lo[i] = std::max(0, centre - follow);
+      band.Hi[i] = std::min(nS - 1, centre + follow);
+    }
+    const int lo = band.Lo[i];
+    const int hi = band.Hi[i];
+    offset[i + 1] = offset[i] + (hi - lo + 1);
+    step.resize(static_cast<std::size_t>(offset[i + 1]));
+    cur.assign(static_cast<std::size_t>(hi - lo + 1), Infinity);
+    std::uint8_t* st = step.data() + offset[i];
+    if (i == 0) {
+      if (lo == 0) {
+        cur[0] = cost(0, 0);
+        st[0] = 1;
+      }
+    } else {
+      const int plo = band.Lo[i - 1];
+      const int phi = band.Hi[i - 1];
+      const auto previous = [&](int j) { return j < plo || j > phi ? Infinity : prev[j - plo]; };
+      for (int j = lo; j <= hi; ++j) {
+        // The diagonal first, and only a strictly better other step replaces it: identical runs
+        // then warp onto the diagonal exactly.
+        float best = previous(j - 1);
+        std::uint8_t how = 1;
+        const bool last = j == nS - 1;
+        const float stay = previous(j) + (last ? 0.0f : StepPenalty);
+        const float hurry = previous(j - 2) + StepPenalty;
+        if (hurry < best) best = hurry, how = 2;
+        if (stay < best) best = stay, how = 0;
+        float c = cost(i, j);
+        if (last && how == 0) c = std::min(c + StepPenalty, BeyondEnd);
+        cur[j - lo] = best + c;
+        st[j - lo] = how;
+      }
+    }
+    float rowBest = Infinity;
+    for (int j = lo; j <= hi; ++j) {
+      if (cur[j - lo] < rowBest) rowBest = cur[j - lo], bestJ = j;
+    }
+    prev.swap(cur);
+  }
+
+  // The best end in the last row, then back along the steps.
+  std::vector<int> path(static_cast<std::size_t>(nR), 0);
+  int j = -1;
+  float best = Infinity;
+  for (int k = band.Lo[nR - 1]; k <= band.Hi[nR - 1]; ++k) {
+    if (prev[k - band.Lo[nR - 1]] < best) best = prev[k - band.Lo[nR - 1]], j = k;
+  }
+  if (j < 0) {
+    // Nothing reachable (the bands built here always connect); fall back to the band's middle.
+    for (int i = 0; i < nR; ++i) path[i] = (band.Lo[i] + band.Hi[i]) / 2;
+    return path;
+  }
+  for (int i = nR - 1; i >= 0; --i) {
+    path[i] = j;
+    j -= step[offset[i] + (j - band.Lo[i])];
+    if (i > 0) j = std::clamp(j, band.Lo[i - 1], band.Hi[i - 1]);
+  }
+  return path;
+}
+
+// A finer level's band around a coarser level's path, `radius` cells either side.
+Band BandAround(const std::vector<int>& coarse, int nR, int nS, int radius) {
+  Band band;
+  band.Lo.resize(nR);
+  band.Hi.resize(nR);
+  const int nC = static_cast<int>(coarse.size());
+  for (int i = 0; i < nR; ++i) {
+    const int c = std::min(i / 2, nC - 1);
+    int a = 2 * coarse[c];
+    int b = 2 * coarse[c] + 1;
+    if (c + 1 < nC) b = std::max(b, 2 * coarse[c + 1]);
+    if (c > 0) a = std::min(a, 2 * coarse[c - 1] + 1);
+    band.Lo[i] = std::clamp(a - radius, 0, nS - 1);
+    band.Hi[i] = std::clamp(b + radius, 0, nS - 1);
+  }
+  band.Lo[0] = 0;
+  return band;
+}
+
+// The coarse search runs on half-second cells (2^4 samples), following its own best cell with
+// this much room either side: the runs may drift apart by minutes over an hour, but within the
+// room the track's corners differ, so the search cannot slip a lap.
+constexpr int CoarseLevel = 4;
+constexpr int FollowSeconds = 24;
+constexpr int BandRadius = 10;
+
+// Where the reference's steering changes markedly: there the warp knows the place. Elsewhere (a
+// straight, the steady middle of a long corner, small corrections) it is only a guess.
+std::vector<std::uint8_t> Informative(const TInputData& reference) {
+  const std::vector<float> steer = Smooth(RacePart(reference.Steering, true, 1.0f), SmoothHalfWidth);
+  const int n = static_cast<int>(steer.size());
+  std::vector<float> magnitude(steer.size());
+  for (int i = 0; i < n; ++i) magnitude[i] = std::fabs(steer[i]);
+  std::vector<float> sorted = magnitude;
+  const auto q = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() * 95 / 100);
+  std::nth_element(sorted.begin(), q, sorted.end());
+  const float threshold = std::max(4.0f, 0.25f * *q);
+  constexpr int Reach = 10;
+  std::vector<std::uint8_t> informative(steer.size(), 0);
+  // The range of the steering over a window, from running minima and maxima of blocks.
+  for (int i = 0; i < n; ++i) {
+    const int a = std::max(0, i - Reach);
+    const int b = std::min(n - 1, i + Reach);
+    const auto [mn, mx] = std::minmax_element(steer.begin() + a, steer.begin() + b + 1);
+    informative[i] = *mx - *mn >= threshold;
+  }
+  return informative;
+}
+
+std::vector<int> WarpRace(const TInputData& reference, const TInputData& run) {
+  std::vector<Features> r{BaseFeatures(reference)};
+  std::vector<Features> s{BaseFeatures(run)};
+  while (static_cast<int>(r.size()) <= CoarseLevel) {
+    r.push_back(Halve(r.back()));
+    s.push_back(Halve(s.back()));
+  }
+  const int top = CoarseLevel;
+  Band band;
+  std::vector<int> path = Warp(r[top], s[top], band, WeightsAt(top),
+                               FollowSeconds * SamplesPerSecond >> CoarseLevel);
+  for (int level = top - 1; level >= 0; --level) {
+    band = BandAround(path, r[level].Size(), s[level].Size(), BandRadius);
+    path = Warp(r[level], s[level], band, WeightsAt(level), 0);
+  }
+
+  // Even interpolation where the reference's steering is steady: the warp has nothing to hold
+  // on to there and would bunch the whole difference at one end.
+  std::vector<std::uint8_t> informative = Informative(reference);
+  const int n = static_cast<int>(path.size());
+  constexpr int ShortestSteady = 12;
+  informative[0] = 1;
+  for (int i = 1; i < n;) {
+    if (informative[i]) {
+      ++i;
+      continue;
+    }
+    int e = i;
+    while (e < n && !informative[e]) ++e;
+    // [i, e) is steady; interpolate between the places on either side when both are known.
+    if (e < n && e - i >= ShortestSteady) {
+      const double a = path[i - 1];
+      const double b = path[e];
+      for (int k = i; k < e; ++k)
+        path[k] = static_cast<int>(std::nearbyint(a + (b - a) * (k - i + 1) / (e - i + 1)));
+    }
+    i = e;
+  }
+  return path;
+}
+
+}  // namespace
+
+std::vector<std::int32_t> AlignReplays(const TInputData& reference, const TInputData& run) {
+  const int nR = reference.Seconds * SamplesPerSecond;
+  const int nS = run.Seconds * SamplesPerSecond;
+  if (nR <= 0 || nS <= 0) return {};
+  std::vector<std::int32_t> j(static_cast<std::size_t>(nR));
+  // Both runs start the race at the same sample; before it the cars stand still.
+  for (int i = 0; i < std::min(nR, LeadInSamples); ++i) j[i] = std::min(i, nS - 1);
+  if (nR > LeadInSamples) {
+    if (nS <= LeadInSamples) {
+      std::fill(j.begin() + LeadInSamples, j.end(), nS - 1);
+    } else {
+      const std::vector<int> race = WarpRace(reference, run);
+      for (std::size_t k = 0; k < race.size(); ++k) j[LeadInSamples + k] = LeadInSamples + race[k];
+    }
+  }
+  // Never backwards, never outside the run.
+  std::int32_t floor = 0;
+  for (auto& v : j) {
+    v = std::clamp(v, floor, static_cast<std::int32_t>(nS - 1));
+    floor = v;
+  }
+  return j;
+}
+
+double TimeDeltaAt(std::span<const std::int32_t> correspondence, std::size_t i) {
+  return (static_cast<double>(correspondence[i]) - static_cast<double>(i)) / SamplesPerSecond;
+}
+
+std::vector<double> TimeDelta(std::span<const std::int32_t> correspondence) {
+  std::vector<double> delta(correspondence.size());
+  for (std::size_t i = 0; i < delta.size(); ++i) delta[i] = TimeDeltaAt(correspondence, i);
+  return delta;
+}
+
+}  // namespace traxelo::align
