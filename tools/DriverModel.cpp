@@ -230,20 +230,25 @@ Run Drive(const Circuit& circuit, const Driver& driver, double laps) {
   std::vector<int> steer(n, 0), throttle(n, 0), brake(n, 0), buttons(n, 0);
   if (keyboard) {
     // Keys are on or off; a gentle input is a pattern of taps, a share of every quarter second
-    // held down. The share is settled at the start of each quarter.
+    // held down, centred in the quarter so that the taps follow the intent without lag.
     constexpr int TapPeriod = 8;
     int steerKey = 0, steerHeld = 0, throttleHeld = 0;
     for (int i = 0; i < n; ++i) {
       const int phase = i % TapPeriod;
       if (phase == 0) {
-        const double want = steerWanted[i] / 127.0;
+        const int middle = std::min(n - 1, i + TapPeriod / 2);
+        const double want = steerWanted[middle] / 127.0;
         steerKey = want > 0 ? 1 : -1;
         steerHeld = static_cast<int>(std::lround(std::min(1.0, std::fabs(want)) * TapPeriod));
-        throttleHeld =
-            static_cast<int>(std::lround(std::clamp(throttleWanted[i], 0.0, 1.0) * TapPeriod));
+        throttleHeld = static_cast<int>(
+            std::lround(std::clamp(throttleWanted[middle], 0.0, 1.0) * TapPeriod));
       }
-      steer[i] = phase < steerHeld ? (steerKey > 0 ? 127 : -128) : 0;
-      throttle[i] = phase < throttleHeld ? 255 : 0;
+      const auto held = [&](int count) {
+        const int from = (TapPeriod - count) / 2;
+        return phase >= from && phase < from + count;
+      };
+      steer[i] = held(steerHeld) ? (steerKey > 0 ? 127 : -128) : 0;
+      throttle[i] = held(throttleHeld) ? 255 : 0;
       brake[i] = brakeWanted[i] > 0.15 ? 255 : 0;
       if (brake[i]) throttle[i] = 0;
     }
@@ -368,12 +373,18 @@ Score ScoreCorrespondence(const std::vector<int>& j, const Run& reference, const
   // Events only where the run reached the same place.
   const double reached = run.Position.empty() ? 0 : run.Position.back();
   int hits = 0;
+  double* shares[2] = {&score.BrakeShare, &score.ApexShare};
+  int which = 0;
   for (const auto* events : {&reference.BrakeOnsets, &reference.Apexes}) {
+    int scored = 0, hit = 0;
     for (int e : *events) {
       if (e >= static_cast<int>(j.size()) || reference.Position[e] > reached) continue;
-      ++score.Events;
-      if (std::abs(j[e] - truth[e]) <= 3) ++hits;
+      ++scored;
+      if (std::abs(j[e] - truth[e]) <= 3) ++hit;
     }
+    *shares[which++] = scored ? static_cast<double>(hit) / scored : 1.0;
+    score.Events += scored;
+    hits += hit;
   }
   score.EventShare = score.Events ? static_cast<double>(hits) / score.Events : 1.0;
   return score;

@@ -77,6 +77,8 @@ struct Score {
   double P95 = 0;         ///< 95th percentile of |j − j_true|
   double EventShare = 0;  ///< share of brake onsets and apexes within 3 samples of the truth
   int Events = 0;         ///< how many brake onsets and apexes were scored
+  double BrakeShare = 0;  ///< the share among brake onsets alone
+  double ApexShare = 0;   ///< the share among apexes alone
 };
 
 /// Scores `j` (one entry per reference sample) against the true correspondence.

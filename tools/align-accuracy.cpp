@@ -24,8 +24,8 @@ int main(int argc, char** argv) {
                                   {InputStyle::Keyboard, InputStyle::Wheel},
                                   {InputStyle::Keyboard, InputStyle::Keyboard}};
   const int seedsPerLength = std::getenv("PAIRS") ? std::atoi(std::getenv("PAIRS")) : 4;
-  std::printf("%8s %5s %5s %6s %6s %7s %6s %8s\n", "seconds", "seed", "style", "median", "p95",
-              "events", "share", "ms");
+  std::printf("%8s %8s %5s %6s %6s %7s %6s %6s %6s %8s\n", "seconds", "seed", "style", "median",
+              "p95", "events", "share", "brakes", "apexes", "ms");
   for (double seconds : lengths) {
     std::vector<double> medians, p95s;
     int events = 0;
@@ -39,9 +39,9 @@ int main(int argc, char** argv) {
       const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
       const std::vector<int> j(j32.begin(), j32.end());
       const auto score = drivermodel::ScoreCorrespondence(j, pair.Reference, pair.Other);
-      std::printf("%8.0f %5u %2c/%c %6.1f %6.1f %7d %6.3f %8.1f\n", seconds, seed,
+      std::printf("%8.0f %8u %3c/%c %6.1f %6.1f %7d %6.3f %6.3f %6.3f %8.1f\n", seconds, seed,
                   st[0] == InputStyle::Wheel ? 'W' : 'K', st[1] == InputStyle::Wheel ? 'W' : 'K',
-                  score.Median, score.P95, score.Events, score.EventShare, ms);
+                  score.Median, score.P95, score.Events, score.EventShare, score.BrakeShare, score.ApexShare, ms);
       medians.push_back(score.Median);
       p95s.push_back(score.P95);
       events += score.Events;

@@ -13,8 +13,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <cstdio>
-#include <cstdlib>
 
 namespace traxelo::align {
 namespace {
@@ -67,12 +65,32 @@ float Rms(const std::vector<float>& x) {
   return rms > 1e-6 ? static_cast<float>(rms) : 1.0f;
 }
 
+// Smoothing for analog steering; keys that are only ever fully on or off need a wider window to
+// turn their taps into the driver's intent.
 constexpr int SmoothHalfWidth = 4;
+constexpr int DigitalHalfWidth = 8;
+
+// Whether the steering comes from keys: nearly every sample off the centre is at full lock.
+bool IsDigital(const std::vector<TSampleBlock>& steering) {
+  std::int64_t off = 0, full = 0;
+  for (const TSampleBlock& b : steering) {
+    for (std::uint8_t v : b) {
+      const int x = static_cast<std::int8_t>(v);
+      if (x != 0) ++off;
+      if (x <= -127 || x >= 127) ++full;
+    }
+  }
+  return off > 0 && full * 10 >= off * 9;
+}
+
+int HalfWidthFor(const TInputData& a, const TInputData& b) {
+  return IsDigital(a.Steering) || IsDigital(b.Steering) ? DigitalHalfWidth : SmoothHalfWidth;
+}
 constexpr int TurnSpan = 3;
 
-Features BaseFeatures(const TInputData& d) {
+Features BaseFeatures(const TInputData& d, int halfWidth) {
   Features f;
-  f.Steer = Smooth(RacePart(d.Steering, true, 1.0f / 128), SmoothHalfWidth);
+  f.Steer = Smooth(RacePart(d.Steering, true, 1.0f / 128), halfWidth);
   const float steerScale = Rms(f.Steer);
   for (float& v : f.Steer) v /= steerScale;
   const int n = f.Size();
@@ -84,8 +102,8 @@ Features BaseFeatures(const TInputData& d) {
   }
   const float turnScale = Rms(f.Turn);
   for (float& v : f.Turn) v /= turnScale;
-  f.Throttle = Smooth(RacePart(d.Acceleration, false, 1.0f / 255), SmoothHalfWidth);
-  f.Brake = Smooth(RacePart(d.Brakes, false, 1.0f / 255), SmoothHalfWidth);
+  f.Throttle = Smooth(RacePart(d.Acceleration, false, 1.0f / 255), halfWidth);
+  f.Brake = Smooth(RacePart(d.Brakes, false, 1.0f / 255), halfWidth);
   return f;
 }
 
@@ -247,8 +265,8 @@ constexpr int BandRadius = 10;
 
 // Where the reference's steering changes markedly: there the warp knows the place. Elsewhere (a
 // straight, the steady middle of a long corner, small corrections) it is only a guess.
-std::vector<std::uint8_t> Informative(const TInputData& reference) {
-  const std::vector<float> steer = Smooth(RacePart(reference.Steering, true, 1.0f), SmoothHalfWidth);
+std::vector<std::uint8_t> Informative(const TInputData& reference, int halfWidth) {
+  const std::vector<float> steer = Smooth(RacePart(reference.Steering, true, 1.0f), halfWidth);
   const int n = static_cast<int>(steer.size());
   std::vector<float> magnitude(steer.size());
   for (int i = 0; i < n; ++i) magnitude[i] = std::fabs(steer[i]);
@@ -269,8 +287,9 @@ std::vector<std::uint8_t> Informative(const TInputData& reference) {
 }
 
 std::vector<int> WarpRace(const TInputData& reference, const TInputData& run) {
-  std::vector<Features> r{BaseFeatures(reference)};
-  std::vector<Features> s{BaseFeatures(run)};
+  const int halfWidth = HalfWidthFor(reference, run);
+  std::vector<Features> r{BaseFeatures(reference, halfWidth)};
+  std::vector<Features> s{BaseFeatures(run, halfWidth)};
   while (static_cast<int>(r.size()) <= CoarseLevel) {
     r.push_back(Halve(r.back()));
     s.push_back(Halve(s.back()));
@@ -286,7 +305,7 @@ std::vector<int> WarpRace(const TInputData& reference, const TInputData& run) {
 
   // Even interpolation where the reference's steering is steady: the warp has nothing to hold
   // on to there and would bunch the whole difference at one end.
-  std::vector<std::uint8_t> informative = Informative(reference);
+  std::vector<std::uint8_t> informative = Informative(reference, halfWidth);
   const int n = static_cast<int>(path.size());
   constexpr int ShortestSteady = 12;
   informative[0] = 1;
@@ -297,12 +316,24 @@ std::vector<int> WarpRace(const TInputData& reference, const TInputData& run) {
     }
     int e = i;
     while (e < n && !informative[e]) ++e;
-    // [i, e) is steady; interpolate between the places on either side when both are known.
+    // [i, e) is steady; interpolate between the places on either side. A steady stretch up to
+    // the end of the reference has no place after it: it goes on at the pace of the last
+    // twenty seconds.
     if (e < n && e - i >= ShortestSteady) {
       const double a = path[i - 1];
       const double b = path[e];
       for (int k = i; k < e; ++k)
         path[k] = static_cast<int>(std::nearbyint(a + (b - a) * (k - i + 1) / (e - i + 1)));
+    } else if (e == n) {
+      constexpr int PaceSpan = 20 * SamplesPerSecond;
+      const int from = std::max(0, i - 1 - PaceSpan);
+      const double pace =
+          i - 1 > from ? static_cast<double>(path[i - 1] - path[from]) / (i - 1 - from) : 1.0;
+      const int last = s[0].Size() - 1;
+      for (int k = i; k < e; ++k) {
+        const double at = path[i - 1] + pace * (k - i + 1);
+        path[k] = static_cast<int>(std::nearbyint(std::min<double>(at, last)));
+      }
     }
     i = e;
   }
