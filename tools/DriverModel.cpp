@@ -16,7 +16,8 @@ constexpr double Grid = 0.5;  // metres between the points of the speed profile
 // samples must come out byte for byte the same everywhere.
 class Random {
  public:
-  explicit Random(std::uint64_t seed) : m_state(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {}
+  explicit Random(std::uint64_t seed)
+      : m_state(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {}
   std::uint64_t Next() {
     std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -118,7 +119,9 @@ Run Drive(const Circuit& circuit, const Driver& driver, double laps) {
     const double x = p * Grid;
     const int lap = static_cast<int>(x / lapLength);
     const double inLap = x - lap * lapLength;
-    int s = static_cast<int>(std::upper_bound(starts.begin(), starts.end(), inLap) - starts.begin()) - 1;
+    int s =
+        static_cast<int>(std::upper_bound(starts.begin(), starts.end(), inLap) - starts.begin()) -
+        1;
     s = std::clamp(s, 0, sectionCount - 1);
     const Section& sec = circuit.Sections[static_cast<std::size_t>(s)];
     const SectionHabit& h = habitAt(lap, s);
@@ -240,8 +243,8 @@ Run Drive(const Circuit& circuit, const Driver& driver, double laps) {
         const double want = steerWanted[middle] / 127.0;
         steerKey = want > 0 ? 1 : -1;
         steerHeld = static_cast<int>(std::lround(std::min(1.0, std::fabs(want)) * TapPeriod));
-        throttleHeld = static_cast<int>(
-            std::lround(std::clamp(throttleWanted[middle], 0.0, 1.0) * TapPeriod));
+        throttleHeld =
+            static_cast<int>(std::lround(std::clamp(throttleWanted[middle], 0.0, 1.0) * TapPeriod));
       }
       const auto held = [&](int count) {
         const int from = (TapPeriod - count) / 2;
@@ -302,7 +305,7 @@ Run Drive(const Circuit& circuit, const Driver& driver, double laps) {
 }
 
 Pair MakePair(std::uint32_t seed, double raceSeconds, InputStyle referenceStyle,
-               InputStyle otherStyle) {
+              InputStyle otherStyle) {
   Pair pair;
   pair.Track = MakeCircuit(seed * 7919u + 13u, 8 + static_cast<int>(seed % 9));
   // A lap at a typical 52 m/s; the drivers then finish within a few per cent of the target.

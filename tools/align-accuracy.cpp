@@ -36,12 +36,14 @@ int main(int argc, char** argv) {
       const auto pair = drivermodel::MakePair(seed, seconds, st[0], st[1]);
       const auto t0 = std::chrono::steady_clock::now();
       const auto j32 = align::AlignReplays(pair.Reference.Data, pair.Other.Data);
-      const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+      const auto ms =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
       const std::vector<int> j(j32.begin(), j32.end());
       const auto score = drivermodel::ScoreCorrespondence(j, pair.Reference, pair.Other);
       std::printf("%8.0f %8u %3c/%c %6.1f %6.1f %7d %6.3f %6.3f %6.3f %8.1f\n", seconds, seed,
                   st[0] == InputStyle::Wheel ? 'W' : 'K', st[1] == InputStyle::Wheel ? 'W' : 'K',
-                  score.Median, score.P95, score.Events, score.EventShare, score.BrakeShare, score.ApexShare, ms);
+                  score.Median, score.P95, score.Events, score.EventShare, score.BrakeShare,
+                  score.ApexShare, ms);
       medians.push_back(score.Median);
       p95s.push_back(score.P95);
       events += score.Events;

@@ -163,8 +163,8 @@ std::vector<int> Warp(const Features& r, const Features& s, Band& band, Weights 
   std::vector<float> prev, cur;
 
   const auto cost = [&](int i, int j) {
-    float c = w.Steer * std::fabs(r.Steer[i] - s.Steer[j]) +
-              w.Turn * std::fabs(r.Turn[i] - s.Turn[j]);
+    float c =
+        w.Steer * std::fabs(r.Steer[i] - s.Steer[j]) + w.Turn * std::fabs(r.Turn[i] - s.Turn[j]);
     if (w.Pedals > 0) {
       c += w.Pedals *
            (std::fabs(r.Throttle[i] - s.Throttle[j]) + std::fabs(r.Brake[i] - s.Brake[j]));
@@ -296,8 +296,8 @@ std::vector<int> WarpRace(const TInputData& reference, const TInputData& run) {
   }
   const int top = CoarseLevel;
   Band band;
-  std::vector<int> path = Warp(r[top], s[top], band, WeightsAt(top),
-                               FollowSeconds * SamplesPerSecond >> CoarseLevel);
+  std::vector<int> path =
+      Warp(r[top], s[top], band, WeightsAt(top), FollowSeconds * SamplesPerSecond >> CoarseLevel);
   for (int level = top - 1; level >= 0; --level) {
     band = BandAround(path, r[level].Size(), s[level].Size(), BandRadius);
     path = Warp(r[level], s[level], band, WeightsAt(level), 0);

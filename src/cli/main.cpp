@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/Align.h"
 #include "cli/ExitCodes.h"
 #include "data/dump.h"
 #include "stats/ReplayStats.h"
@@ -29,6 +30,7 @@ constexpr const char* TopUsage =
     "  info [--json] FILE...   length, colour and statistics of each replay\n"
     "  csv FILE                every sample of one replay as CSV\n"
     "  render ...              draw replays into a PNG (see: traxelo-cli render --help)\n"
+    "  align [--csv] REF RUN   where RUN is at each sample of REF, and the time delta\n"
     "\n"
     "Options:\n"
     "  -h, --help              show this help (also after a command)\n";
@@ -371,6 +373,7 @@ int Run(int argc, char** argv) {
   if (command == "info") return RunInfo(argc, argv);
   if (command == "csv") return RunCsv(argc, argv);
   if (command == "render") return RunRenderCommand(argc, argv);
+  if (command == "align") return RunAlign(argc, argv);
   if (command.size() > 1 && command[0] == '-')
     return UsageError("unknown option '" + std::string(command) + "'", TopUsage);
   return UsageError("unknown command '" + std::string(command) + "'", TopUsage);
