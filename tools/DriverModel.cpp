@@ -308,8 +308,8 @@ Pair MakePair(std::uint32_t seed, double raceSeconds, InputStyle referenceStyle,
               InputStyle otherStyle) {
   Pair pair;
   pair.Track = MakeCircuit(seed * 7919u + 13u, 8 + static_cast<int>(seed % 9));
-  // A lap at a typical 52 m/s; the drivers then finish within a few per cent of the target.
-  const double laps = raceSeconds * 52 / pair.Track.LapLength();
+  // A lap at a typical 62 m/s; the drivers then finish within a few per cent of the target.
+  const double laps = raceSeconds * 62 / pair.Track.LapLength();
   pair.Reference = Drive(pair.Track, {seed * 2u + 101u, referenceStyle}, laps);
   pair.Other = Drive(pair.Track, {seed * 2u + 102u, otherStyle}, laps);
   return pair;

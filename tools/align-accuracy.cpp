@@ -1,3 +1,5 @@
+// traxelo-align-accuracy --write SECONDS DIR: writes the benchmarks' pair of that length as
+// DIR/reference.krx and DIR/run.krx, to measure traxelo-cli align from outside.
 // traxelo-align-accuracy [SECONDS...]: scores the alignment against the driver model's truth on
 // pairs of runs of the given race lengths (default 2 minutes to 1 hour), all style mixes.
 // Prints one line per pair and the summary per length: median and 95th percentile of |j − j_true|
@@ -7,15 +9,26 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "DriverModel.h"
+#include "ReplayWriter.h"
 #include "align/Align.h"
 
 using namespace traxelo;
 using drivermodel::InputStyle;
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string_view(argv[1]) == "--write") {
+    const auto pair =
+        drivermodel::MakePair(9, std::atof(argv[2]), InputStyle::Wheel, InputStyle::Keyboard);
+    const std::string dir = argv[3];
+    testing::WriteBytes(dir + "/reference.krx", testing::MakeReplayFile(pair.Reference.Data));
+    testing::WriteBytes(dir + "/run.krx", testing::MakeReplayFile(pair.Other.Data));
+    return 0;
+  }
   std::vector<double> lengths;
   for (int i = 1; i < argc; ++i) lengths.push_back(std::atof(argv[i]));
   if (lengths.empty()) lengths = {120, 300, 600, 1200, 1800, 3600};
