@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileInfo>
-#include <QGroupBox>
 #include <QLabel>
 #include <QList>
 #include <QListWidget>
@@ -19,6 +18,7 @@
 #include "platform/BackBuffer.h"
 #include "platform/SurfaceWidget.h"
 #include "ui/Dialogs.h"
+#include "ui/FormControls.h"
 #include "ui/FormFont.h"
 #include "ui/ImageControl.h"
 #include "ui/Unit2.h"
@@ -122,7 +122,7 @@ void TForm1::createControls() {
   Label2->move(100, 1120);
   Label2->adjustSize();
 
-  GroupBox1 = new QGroupBox(QStringLiteral("Settings"), this);
+  GroupBox1 = new CaptionFrameBox(QStringLiteral("Settings"), this);
   GroupBox1->setGeometry(8, 0, 145, 297);
   Label1 = MakeLabel(GroupBox1, QStringLiteral("View replays:"), {8, 35});
 
@@ -142,7 +142,7 @@ void TForm1::createControls() {
                        QStringLiteral("Remove selected replay from list"));
   Button3->setEnabled(false);
 
-  GroupBox2 = new QGroupBox(QStringLiteral("Compare what?"), GroupBox1);
+  GroupBox2 = new CaptionFrameBox(QStringLiteral("Compare what?"), GroupBox1);
   GroupBox2->setGeometry(8, 135, 129, 85);
   CB3 = MakeCheckBox(GroupBox2, QStringLiteral("Steering"), {8, 16, 97, 17}, false);
   CB1 = MakeCheckBox(GroupBox2, QStringLiteral("Acceleration"), {8, 32, 97, 17}, true);
@@ -150,6 +150,9 @@ void TForm1::createControls() {
   CB4 = MakeCheckBox(GroupBox2, QStringLiteral("Buttons"), {8, 64, 97, 17}, true);
 
   ZoomBar = new QSlider(Qt::Horizontal, GroupBox1);
+  auto* trackStyle = new TrackBarStyle;
+  trackStyle->setParent(ZoomBar);
+  ZoomBar->setStyle(trackStyle);
   ZoomBar->setGeometry(8, 224, 129, 29);
   ZoomBar->setRange(1, 20);
   ZoomBar->setValue(1);
@@ -170,7 +173,7 @@ void TForm1::createControls() {
   CoordSurface->setFocusPolicy(Qt::TabFocus);
   CoordSurface->setToolTip(QStringLiteral("This is the battlefield ;)"));
 
-  ScrollBar = new QScrollBar(Qt::Horizontal, this);
+  ScrollBar = new KeyScrollBar(Qt::Horizontal, this);
   ScrollBar->setGeometry(176, 259, 593, 16);
   ScrollBar->setRange(0, 0);
   ScrollBar->setSingleStep(1);
@@ -192,7 +195,10 @@ void TForm1::createControls() {
 
 void TForm1::connectHandlers() {
   connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-  connect(CheckListBox, &QListWidget::currentRowChanged, this, &TForm1::CheckListBoxClick);
+  // Only a click or a key in the list selects. Taking the focus makes the first item current
+  // without selecting it, which must not count: the selection model reports no change then.
+  connect(CheckListBox->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &TForm1::CheckListBoxClick);
   connect(CheckListBox, &QListWidget::itemChanged, this, &TForm1::CheckListBoxClickCheck);
   connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
   connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
@@ -313,8 +319,10 @@ void TForm1::Button3Click() {
   const int i = currentReplay();
   if (i < 0) return;
   m_inputs->Remove(i);
-  // Qt moves the current row to the item that takes this one's place (or the new last one).
+  // Qt moves the current row to the item that takes this one's place (or the new last one) and
+  // selects it; that item stays current but is not highlighted.
   delete CheckListBox->takeItem(i);
+  CheckListBox->clearSelection();
   if (CheckListBox->count() == 0) {
     Button2->setEnabled(false);
     Button3->setEnabled(false);

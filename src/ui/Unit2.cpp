@@ -6,6 +6,7 @@
 
 #include "stats/ReplayStats.h"
 #include "ui/Dialogs.h"
+#include "ui/FormControls.h"
 #include "ui/FormFont.h"
 #include "ui/Unit1.h"
 
@@ -92,8 +93,7 @@ void TForm2::OpenFor(int a, const QString& fileName) {
   ShapeCol->setBrushColor(inputs.ColorValue(a));
   m_dialogColor = inputs.ColorValue(a);
   m_selectedReplay = a;
-  show();
-  raise();
+  ShowInFront(this);
 }
 
 void TForm2::Button1Click() {

@@ -11,6 +11,7 @@
 
 #include "data/ReadmeText.h"
 #include "ui/Dialogs.h"
+#include "ui/FormControls.h"
 #include "ui/FormFont.h"
 
 namespace traxelo {
@@ -79,8 +80,7 @@ void TForm3::ShowAbout() {
     first = false;
   }
   Memo1->moveCursor(QTextCursor::Start);
-  show();
-  raise();
+  ShowInFront(this);
 }
 
 void TForm3::Button1Click() { hide(); }

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
@@ -22,6 +23,8 @@ namespace {
 
 // Where the designed controls lie in the main window's client area.
 constexpr int LoadButtonX = 8 + 8 + 129 / 2, LoadButtonY = 0 + 16 + 17 / 2;
+constexpr int RemoveButtonX = 8 + 80 + 57 / 2, RemoveButtonY = 0 + 112 + 17 / 2;
+constexpr int WaldoX = 160 + 8, WaldoY = 280 + 8;
 constexpr int QuitButtonX = 712 + 73 / 2, QuitButtonY = 280 + 17 / 2;
 constexpr int GraphLeft = 176, GraphTop = 8, GraphWidth = 593, GraphHeight = 249;
 
@@ -105,18 +108,53 @@ struct Geometry {
   int x = 0, y = 0, width = 0, height = 0;
 };
 
+int ShellValue(const QString& out, const QString& wanted) {
+  for (const QString& line : out.split('\n'))
+    if (line.section('=', 0, 0) == wanted) return line.section('=', 1).toInt();
+  return 0;
+}
+
+/// The window's client area on the screen. Under a window manager the window sits inside a
+/// frame, and the position xdotool reports for it is not where it lies on the screen; the
+/// pointer moved to the window's origin is.
 std::optional<Geometry> WindowGeometry(const QString& window, const QProcessEnvironment& env) {
-  const Result r = RunTool("xdotool", {"getwindowgeometry", "--shell", window}, env);
-  if (r.exitCode != 0) return std::nullopt;
-  Geometry g;
-  for (const QString& line : r.out.split('\n')) {
-    const QString key = line.section('=', 0, 0), value = line.section('=', 1);
-    if (key == "X") g.x = value.toInt();
-    if (key == "Y") g.y = value.toInt();
-    if (key == "WIDTH") g.width = value.toInt();
-    if (key == "HEIGHT") g.height = value.toInt();
-  }
-  return g;
+  const Result size = RunTool("xdotool", {"getwindowgeometry", "--shell", window}, env);
+  if (size.exitCode != 0) return std::nullopt;
+  if (RunTool("xdotool", {"mousemove", "--sync", "--window", window, "0", "0"}, env).exitCode != 0)
+    return std::nullopt;
+  const Result where = RunTool("xdotool", {"getmouselocation", "--shell"}, env);
+  if (where.exitCode != 0) return std::nullopt;
+  return Geometry{ShellValue(where.out, "X"), ShellValue(where.out, "Y"),
+                  ShellValue(size.out, "WIDTH"), ShellValue(size.out, "HEIGHT")};
+}
+
+/// A window manager, when one is installed: players run the tool under one, and it focuses the
+/// window at start and frames it.
+std::unique_ptr<Child> StartWindowManager(const QProcessEnvironment& env) {
+  const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+  if (openbox.isEmpty()) return nullptr;
+  auto wm = std::make_unique<Child>(openbox, QStringList{}, env);
+  if (!wm->started()) return nullptr;
+  // A window mapped while the manager is still taking over the screen can be lost; its own
+  // windows show that it has.
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 10000 &&
+         RunTool("xdotool", {"search", "--class", "openbox"}, env).out.trimmed().isEmpty())
+    QThread::msleep(100);
+  return wm;
+}
+
+/// Waits until the window manager has made the window the active one.
+bool WaitActive(const QString& window, const QProcessEnvironment& env) {
+  QElapsedTimer clock;
+  clock.start();
+  do {
+    const Result r = RunTool("xdotool", {"getactivewindow"}, env);
+    if (r.exitCode == 0 && r.out.trimmed() == window) return true;
+    QThread::msleep(100);
+  } while (clock.elapsed() < 10000);
+  return false;
 }
 
 /// The first visible window whose whole name matches, waiting up to `timeoutMs`.
@@ -195,10 +233,19 @@ TEST(RealWindow, LoadsThroughTheOpenDialogDrawsAndQuits) {
   // libdbus, loaded by the xcb platform, leaves a buffer behind at exit: not ours to report.
   env.insert("ASAN_OPTIONS", "detect_leaks=0");
 
-  Child app(QStringLiteral(TRAXELO_BIN), {}, env);
+  const std::unique_ptr<Child> wm = StartWindowManager(env);
+
+  // The replay named on the command line is loaded at start, before the window manager focuses
+  // the window.
+  Child app(QStringLiteral(TRAXELO_BIN), {replay}, env);
   ASSERT_TRUE(app.started()) << "cannot start " << TRAXELO_BIN;
   const QString window = FindWindow("^Kavra Traxelo$", env, 20000);
   ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
+  // The window manager focuses the window, and with it the replay list: that must select
+  // nothing.
+  if (wm) {
+    EXPECT_TRUE(WaitActive(window, env)) << "the window manager did not focus the window";
+  }
   const std::optional<Geometry> frame = WindowGeometry(window, env);
   ASSERT_TRUE(frame.has_value());
   EXPECT_EQ(frame->width, 792);
@@ -208,6 +255,38 @@ TEST(RealWindow, LoadsThroughTheOpenDialogDrawsAndQuits) {
   // lost, so wait for the form's grey face below the settings box.
   ASSERT_TRUE(WaitPainted(frame->x + 4, frame->y + 300, work, env))
       << "the main window was never painted";
+  const Geometry graph{frame->x + GraphLeft, frame->y + GraphTop, GraphWidth, GraphHeight};
+  const QString shotPath = work.filePath("shot.xwd");
+  QElapsedTimer clock;
+  clock.start();
+  std::optional<XwdImage> before;
+  while (clock.elapsed() < 15000) {
+    QThread::msleep(100);
+    if (RunTool("xwd", {"-root", "-silent", "-out", shotPath}, env).exitCode != 0) continue;
+    before = ReadXwd(shotPath.toStdString());
+    if (before && CountColor(*before, graph, replayRgb) >= 300) break;
+  }
+  ASSERT_TRUE(before.has_value());
+  ASSERT_GE(CountColor(*before, graph, replayRgb), 300) << "the replay named at start is not drawn";
+  clock.restart();
+  // Nobody selected the replay, so "Remove" is off and a click on it removes nothing. The Waldo
+  // picture that the next click brings up shows that the click on "Remove" has been handled.
+  ASSERT_TRUE(Click(frame->x + RemoveButtonX, frame->y + RemoveButtonY, env));
+  ASSERT_TRUE(Click(frame->x + WaldoX, frame->y + WaldoY, env));
+  const std::uint32_t face = before->at(frame->x + 4, frame->y + 300);
+  std::optional<XwdImage> after;
+  while (clock.elapsed() < 10000) {
+    QThread::msleep(100);
+    if (RunTool("xwd", {"-root", "-silent", "-out", shotPath}, env).exitCode != 0) continue;
+    after = ReadXwd(shotPath.toStdString());
+    if (after && after->at(frame->x + WaldoX, frame->y + WaldoY) != face) break;
+  }
+  ASSERT_TRUE(after.has_value());
+  ASSERT_NE(after->at(frame->x + WaldoX, frame->y + WaldoY), face) << "no Waldo picture appeared";
+  SaveForLooking(*after, "e2e-after-remove.png");
+  EXPECT_GE(CountColor(*after, graph, replayRgb), 300)
+      << "\"Remove\" removed a replay that nobody selected";
+
   QString dialog;
   for (int attempt = 0; attempt < 3 && dialog.isEmpty(); ++attempt) {
     ASSERT_TRUE(Click(frame->x + LoadButtonX, frame->y + LoadButtonY, env));
@@ -222,12 +301,9 @@ TEST(RealWindow, LoadsThroughTheOpenDialogDrawsAndQuits) {
   ASSERT_EQ(RunTool("xdotool", {"type", "--delay", "15", replay}, env, 60000).exitCode, 0);
   ASSERT_EQ(RunTool("xdotool", {"key", "Return"}, env).exitCode, 0);
 
-  const Geometry graph{frame->x + GraphLeft, frame->y + GraphTop, GraphWidth, GraphHeight};
-  const QString shotPath = work.filePath("shot.xwd");
   std::optional<XwdImage> shot;
   int drawn = 0;
-  QElapsedTimer clock;
-  clock.start();
+  clock.restart();
   // The dialog closes and the graph is presented shortly after; poll instead of guessing a delay.
   while (clock.elapsed() < 15000) {
     QThread::msleep(200);

@@ -139,3 +139,28 @@ void InfoboxTest::reopeningForAnotherReplayRefills() {
 }
 
 }  // namespace traxelo::testing
+
+namespace traxelo::testing {
+
+void InfoboxTest::minimisedBoxesComeBackWhenOpenedAgain() {
+  Forms f;
+  TForm1& w = *f.form1;
+  f.load(f.writeReplay(QStringLiteral("a.krx"), ConstantDrive(20, 40)));
+  f.writeFile(QStringLiteral("Readme.txt"), "text");
+  w.CheckListBox->setCurrentRow(0);
+  struct Case {
+    QPushButton* opener;
+    QWidget* box;
+  };
+  for (const Case& c : {Case{w.Button2, f.form2.get()}, Case{w.Button4, f.form3.get()}}) {
+    c.opener->click();
+    QVERIFY(c.box->isVisible());
+    c.box->showMinimized();
+    QTRY_VERIFY(c.box->isMinimized());
+    c.opener->click();
+    QVERIFY2(!c.box->isMinimized(), qPrintable(c.box->windowTitle()));
+    QVERIFY(c.box->isVisible());
+  }
+}
+
+}  // namespace traxelo::testing

@@ -14,6 +14,14 @@ class MainWindowTest : public QObject {
   void failedLoadLeavesNothing();
   void statsAndRemoveFollowTheSelection();
   void removeAndStatsNeverActOnAMissingItem();
+  void takingFocusSelectsNothing_data();
+  void takingFocusSelectsNothing();
+  void clickingAnEmptySpotOfTheListSelectsNothing();
+  void scrollBarKeysMoveTheWayTheyPoint_data();
+  void scrollBarKeysMoveTheWayTheyPoint();
+  void removalLeavesNoItemHighlighted();
+  void groupBoxFramesRunThroughTheirCaptions();
+  void zoomThumbIsTwentyAcross();
   void removingTheHighlightedItemMovesTheNextIntoPlace_data();
   void removingTheHighlightedItemMovesTheNextIntoPlace();
   void zoomSetsScrollRangeAndLabel_data();
@@ -37,6 +45,7 @@ class InfoboxTest : public QObject {
   void cancelledColourChangesNothing();
   void colourForARemovedReplayDoesNothing();
   void reopeningForAnotherReplayRefills();
+  void minimisedBoxesComeBackWhenOpenedAgain();
 };
 
 class AboutBoxTest : public QObject {
