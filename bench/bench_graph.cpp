@@ -7,6 +7,7 @@
 
 #include "ReplayWriter.h"
 #include "graph/DrawGraph.h"
+#include "graph/GraphGeometry.h"
 #include "platform/BackBuffer.h"
 
 namespace {
@@ -58,7 +59,14 @@ void runRedraw(benchmark::State& state, Draw draw, int zoom, bool far) {
 }
 
 void BM_DrawGraph(benchmark::State& state, int zoom, bool far) {
-  runRedraw(state, traxelo::DrawGraph, zoom, far);
+  traxelo::DrawScratch scratch;
+  runRedraw(
+      state,
+      [&scratch](const TInput& store, BackBuffer& buffer, const PatternSheet& glyphs,
+                 const GraphView& view, GraphLayout& layout) {
+        traxelo::DrawGraph(store, buffer, glyphs, view, layout, scratch);
+      },
+      zoom, far);
 }
 
 void BM_DrawGraphReference(benchmark::State& state, int zoom, bool far) {

@@ -151,8 +151,8 @@ void TForm1::createControls() {
 
   ZoomBar = new QSlider(Qt::Horizontal, GroupBox1);
   ZoomBar->setGeometry(8, 224, 129, 29);
-  ZoomBar->setRange(1, 20);
-  ZoomBar->setValue(1);
+  ZoomBar->setRange(MinZoom, MaxZoom);
+  ZoomBar->setValue(MinZoom);
   ZoomBar->setSingleStep(1);
   ZoomBar->setPageStep(2);
   ZoomBar->setTickPosition(QSlider::TicksBelow);
@@ -166,12 +166,12 @@ void TForm1::createControls() {
 
   CoordSurface = new SurfaceWidget(this);
   CoordSurface->setObjectName(QStringLiteral("CoordSurface"));
-  CoordSurface->setGeometry(176, 8, 593, 249);
+  CoordSurface->setGeometry(176, 8, DefaultSurfaceWidth, DefaultSurfaceHeight);
   CoordSurface->setFocusPolicy(Qt::TabFocus);
   CoordSurface->setToolTip(QStringLiteral("This is the battlefield ;)"));
 
   ScrollBar = new QScrollBar(Qt::Horizontal, this);
-  ScrollBar->setGeometry(176, 259, 593, 16);
+  ScrollBar->setGeometry(176, 259, DefaultSurfaceWidth, 16);
   ScrollBar->setRange(0, 0);
   ScrollBar->setSingleStep(1);
   ScrollBar->setPageStep(10);
@@ -216,12 +216,11 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 
 void TForm1::FormCreate() {
   m_inputs = std::make_unique<TInput>();
-  m_layout.GraphLeft = 0;
-  m_layout.Baseline = CoordSurface->height() - 20;
-  m_layout.GraphWidth = CoordSurface->width();
-  m_layout.GraphHeight = CoordSurface->height() - 30;
-  m_layout.MaxSeconds = 8;
-  m_layout.AxisColor = clGray;
+  // The session starts with the designed surface's layout values and the grey axis.
+  m_session = std::make_unique<ViewSession>(*m_inputs);
+  m_session->setSurfaceSize(CoordSurface->width(), CoordSurface->height());
+  m_session->setAxisColor(clGray);
+  channelsFromBoxes();
   m_glyphs = LoadGlyphSheet();
 }
 
@@ -234,15 +233,13 @@ void TForm1::FormResize() {
   DrawGraph();
 }
 
-void TForm1::DrawGraph() {
-  GraphView view;
-  view.Zoom = ZoomBar->value();
-  view.Scroll = ScrollBar->value();
-  view.Steering = CB3->isChecked();
-  view.Acceleration = CB1->isChecked();
-  view.Brakes = CB2->isChecked();
-  view.Buttons = CB4->isChecked();
-  traxelo::DrawGraph(*m_inputs, CoordSurface->surface(), m_glyphs, view, m_layout);
+void TForm1::DrawGraph() { m_session->render(CoordSurface->surface(), m_glyphs); }
+
+void TForm1::channelsFromBoxes() {
+  m_session->setChannel(Channel::Steering, CB3->isChecked());
+  m_session->setChannel(Channel::Acceleration, CB1->isChecked());
+  m_session->setChannel(Channel::Brakes, CB2->isChecked());
+  m_session->setChannel(Channel::Buttons, CB4->isChecked());
 }
 
 bool TForm1::loadReplay(const QString& path) {
@@ -312,7 +309,7 @@ void TForm1::Button2Click() {
 void TForm1::Button3Click() {
   const int i = currentReplay();
   if (i < 0) return;
-  m_inputs->Remove(i);
+  m_session->removeReplay(i);
   // Qt moves the current row to the item that takes this one's place (or the new last one).
   delete CheckListBox->takeItem(i);
   if (CheckListBox->count() == 0) {
@@ -326,17 +323,33 @@ void TForm1::Button3Click() {
 
 void TForm1::ZoomBarChange() {
   const int zoom = ZoomBar->value();
+  m_session->applyZoom(zoom);
   // Lowering the maximum below the position moves the position, which redraws by itself.
-  ScrollBar->setMaximum((zoom - 1) * m_layout.GraphWidth);
+  ScrollBar->setMaximum(m_session->scrollMaximum());
   LabelZoom->setText(QStringLiteral("Zoom: %1%").arg(zoom * 100));
   LabelZoom->adjustSize();
   DrawGraph();
 }
 
-void TForm1::ScrollBarChange() { DrawGraph(); }
-void TForm1::CB1Click() { DrawGraph(); }
-void TForm1::CB2Click() { DrawGraph(); }
-void TForm1::CB3Click() { DrawGraph(); }
+void TForm1::ScrollBarChange() {
+  m_session->setScroll(ScrollBar->value());
+  DrawGraph();
+}
+
+void TForm1::CB1Click() {
+  channelsFromBoxes();
+  DrawGraph();
+}
+
+void TForm1::CB2Click() {
+  channelsFromBoxes();
+  DrawGraph();
+}
+
+void TForm1::CB3Click() {
+  channelsFromBoxes();
+  DrawGraph();
+}
 
 void TForm1::Button4Click() {
   if (m_aboutBox != nullptr) m_aboutBox->ShowAbout();
