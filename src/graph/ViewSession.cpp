@@ -131,4 +131,13 @@ ZoomScroll ViewSession::zoomAt(int x, int zoom) const {
   return target;
 }
 
+void ViewSession::readout(int x, std::vector<ReadoutRow>& rows) const {
+  ReadoutAt(m_store, m_presentation, sampleAt(x), rows);
+}
+
+std::optional<MarkerSummary> ViewSession::markerSummary() const {
+  if (!m_markerA || !m_markerB) return std::nullopt;
+  return SummariseMarkers(m_store, m_presentation, *m_markerA, *m_markerB);
+}
+
 }  // namespace traxelo

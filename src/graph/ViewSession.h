@@ -6,6 +6,7 @@
 #include "data/ReplayStore.h"
 #include "graph/DrawGraph.h"
 #include "graph/GraphGeometry.h"
+#include "graph/Readout.h"
 #include "graph/Surface.h"
 
 namespace traxelo {
@@ -94,6 +95,11 @@ class ViewSession {
   /// The zoom and scroll that show `zoom` with the time under column x kept at x (to the
   /// nearest pixel, clamped to the new scroll range).
   ZoomScroll zoomAt(int x, int zoom) const;
+
+  /// The readout under pixel column x: every visible replay's values at sampleAt(x).
+  void readout(int x, std::vector<ReadoutRow>& rows) const;
+  /// The figures between the markers, once both are set.
+  std::optional<MarkerSummary> markerSummary() const;
 
  private:
   void syncPresentation();
