@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QStyledItemDelegate>
 #include <span>
@@ -20,7 +21,9 @@
 #include "platform/SurfaceWidget.h"
 #include "ui/Dialogs.h"
 #include "ui/FormFont.h"
+#include "ui/GraphInput.h"
 #include "ui/ImageControl.h"
+#include "ui/Shortcuts.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
 
@@ -97,13 +100,19 @@ TForm1::TForm1(Dialogs& dialogs, QWidget* parent) : QWidget(parent), m_dialogs(d
   setMaximumWidth(MaxClientWidth);
   FormCreate();
   connectHandlers();
+  m_graphInput = new GraphInput(*this);
+  InstallShortcuts(*this);
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+  // Before the surface it paints over and filters goes with the other children.
+  delete m_graphInput;
+}
 
 void TForm1::setDialogForms(TForm2* infobox, TForm3* aboutBox) {
   m_infobox = infobox;
   m_aboutBox = aboutBox;
+  if (infobox != nullptr && aboutBox != nullptr) InstallDialogShortcuts(*infobox, *aboutBox);
 }
 
 void TForm1::createControls() {
@@ -356,6 +365,26 @@ void TForm1::Button4Click() {
 }
 
 void TForm1::Button5Click() { QCoreApplication::quit(); }
+
+void TForm1::SetZoomAndScroll(int zoom, int scroll) {
+  const int oldZoom = m_session->zoom();
+  const int oldScroll = m_session->scroll();
+  {
+    // One redraw for the whole change, not one per control.
+    const QSignalBlocker zoomBlocker(ZoomBar);
+    const QSignalBlocker scrollBlocker(ScrollBar);
+    // Only a zoom change sets the scroll range, as the zoom bar's handler does.
+    if (zoom != oldZoom) m_session->applyZoom(zoom);
+    ZoomBar->setValue(m_session->zoom());
+    ScrollBar->setMaximum(m_session->scrollMaximum());
+    m_session->setScroll(scroll);
+    ScrollBar->setValue(m_session->scroll());
+  }
+  if (m_session->zoom() == oldZoom && m_session->scroll() == oldScroll) return;
+  LabelZoom->setText(QStringLiteral("Zoom: %1%").arg(m_session->zoom() * 100));
+  LabelZoom->adjustSize();
+  DrawGraph();
+}
 
 void TForm1::Waldo1Click() {
   Waldo1->hide();

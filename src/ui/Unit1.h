@@ -21,6 +21,7 @@ class QSlider;
 namespace traxelo {
 
 class Dialogs;
+class GraphInput;
 class ImageControl;
 class SurfaceWidget;
 class TForm2;
@@ -46,6 +47,14 @@ class TForm1 : public QWidget {
 
   /// Redraws the whole graph from the session onto the surface.
   void DrawGraph();
+
+  /// Sets zoom and scroll together, with the zoom bar, its label and the scroll bar following,
+  /// and redraws once if anything changed.
+  void SetZoomAndScroll(int zoom, int scroll);
+  /// The pointer, wheel, keys and context menu of the graph.
+  GraphInput& Graph() { return *m_graphInput; }
+  const PatternSheet& Glyphs() const { return m_glyphs; }
+  Dialogs& DialogSeam() { return m_dialogs; }
 
   /// Loads each file as "Load Replay File" would with that file picked. Files beyond the
   /// eighth are not loaded; their names are returned.
@@ -112,6 +121,7 @@ class TForm1 : public QWidget {
   TForm3* m_aboutBox = nullptr;
   std::unique_ptr<TInput> m_inputs;
   std::unique_ptr<ViewSession> m_session;
+  GraphInput* m_graphInput = nullptr;
   PatternSheet m_glyphs;
 };
 
