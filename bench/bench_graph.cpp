@@ -4,9 +4,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "ReplayWriter.h"
 #include "graph/DrawGraph.h"
+#include "graph/GraphGeometry.h"
+#include "graph/ViewSession.h"
 #include "platform/BackBuffer.h"
 
 namespace {
@@ -58,7 +61,14 @@ void runRedraw(benchmark::State& state, Draw draw, int zoom, bool far) {
 }
 
 void BM_DrawGraph(benchmark::State& state, int zoom, bool far) {
-  runRedraw(state, traxelo::DrawGraph, zoom, far);
+  traxelo::DrawScratch scratch;
+  runRedraw(
+      state,
+      [&scratch](const TInput& store, BackBuffer& buffer, const PatternSheet& glyphs,
+                 const GraphView& view, GraphLayout& layout) {
+        traxelo::DrawGraph(store, buffer, glyphs, view, layout, scratch);
+      },
+      zoom, far);
 }
 
 void BM_DrawGraphReference(benchmark::State& state, int zoom, bool far) {
@@ -71,5 +81,51 @@ BENCHMARK_CAPTURE(BM_DrawGraph, zoom20_far, 20, true)->Unit(benchmark::kMillisec
 BENCHMARK_CAPTURE(BM_DrawGraphReference, zoom1, 1, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DrawGraphReference, zoom20_start, 20, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DrawGraphReference, zoom20_far, 20, true)->Unit(benchmark::kMillisecond);
+
+// The readout's work for one pointer position: the column's sample from the running sum, then
+// the values of all eight replays.
+void BM_Readout(benchmark::State& state, int zoom, bool far) {
+  TInput store = eightHourLongReplays();
+  traxelo::ViewSession session(store);
+  session.setSurfaceSize(kWidth, kHeight);
+  session.setZoom(zoom);
+  session.setScrollMaximum((zoom - 1) * kWidth);
+  session.setScroll(far ? (zoom - 1) * kWidth : 0);
+  std::vector<traxelo::ReadoutRow> rows;
+  int x = 0;
+  for (auto _ : state) {
+    session.readout(x, rows);
+    benchmark::DoNotOptimize(rows.data());
+    x = (x + 97) % kWidth;
+  }
+}
+
+// A wheel step: the anchored zoom and scroll, then the one redraw it costs.
+void BM_WheelStep(benchmark::State& state) {
+  TInput store = eightHourLongReplays();
+  traxelo::ViewSession session(store);
+  for (const traxelo::Channel c : {traxelo::Channel::Steering, traxelo::Channel::Acceleration,
+                                   traxelo::Channel::Brakes, traxelo::Channel::Buttons})
+    session.setChannel(c, true);
+  const PatternSheet glyphs = traxelo::LoadGlyphSheet();
+  BackBuffer buffer(kWidth, kHeight);
+  session.render(buffer, glyphs);
+  int zoom = 1;
+  int direction = 1;
+  for (auto _ : state) {
+    if (zoom + direction > traxelo::MaxZoom || zoom + direction < traxelo::MinZoom)
+      direction = -direction;
+    zoom += direction;
+    const traxelo::ZoomScroll z = session.zoomAt(kWidth * 2 / 3, zoom);
+    session.applyZoom(z.Zoom);
+    session.setScroll(z.Scroll);
+    session.render(buffer, glyphs);
+    benchmark::DoNotOptimize(buffer.image().constBits());
+  }
+}
+
+BENCHMARK_CAPTURE(BM_Readout, zoom1, 1, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Readout, zoom20_far, 20, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WheelStep)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMessageLogContext>
-#include <QSaveFile>
 #include <QString>
 #include <array>
 #include <charconv>
@@ -22,7 +21,9 @@
 #include "cli/ExitCodes.h"
 #include "data/dump.h"
 #include "graph/DrawGraph.h"
+#include "graph/ViewSession.h"
 #include "platform/BackBuffer.h"
+#include "platform/Picture.h"
 
 namespace traxelo::cli {
 namespace {
@@ -256,16 +257,19 @@ int RunRender(int argc, char** argv) {
     app = std::make_unique<QGuiApplication>(qtArgc, qtArgv);
   }
 
-  BackBuffer buffer(o.Width, o.Height);
-  GraphLayout layout;
-  DrawGraph(store, buffer, LoadGlyphSheet(), o.View, layout);
-
-  const QImage picture = buffer.image().convertToFormat(QImage::Format_RGB888);
-  // QSaveFile writes beside the target and renames on commit: a failed write leaves no file.
-  QSaveFile file(QString::fromStdString(o.Output));
-  if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit())
-    return fail(
-        {ExitFailure, "cannot write " + o.Output + ": " + file.errorString().toStdString()});
+  // The same session the window draws through, so the picture is the window's.
+  ViewSession session(store);
+  session.setSurfaceSize(o.Width, o.Height);
+  session.setZoom(o.View.Zoom);
+  session.setScrollMaximum((session.zoom() - 1) * o.Width);
+  session.setScroll(o.View.Scroll);
+  for (const Channel c :
+       {Channel::Steering, Channel::Acceleration, Channel::Brakes, Channel::Buttons})
+    session.setChannel(c, o.View.shows(c));
+  const QImage picture = RenderPicture(session, LoadGlyphSheet());
+  QString error;
+  if (!SavePicture(picture, QString::fromStdString(o.Output), error))
+    return fail({ExitFailure, "cannot write " + o.Output + ": " + error.toStdString()});
   return ExitOk;
 }
 

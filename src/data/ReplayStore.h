@@ -39,6 +39,24 @@ struct TInputData {
   friend bool operator==(const TInputData&, const TInputData&) = default;
 };
 
+/// The four channels of a replay, in the order the file interleaves them.
+enum class Channel { Steering, Acceleration, Brakes, Buttons };
+
+/// The blocks of one channel.
+constexpr const std::vector<TSampleBlock>& ChannelBlocks(const TInputData& d, Channel c) {
+  switch (c) {
+    case Channel::Steering:
+      return d.Steering;
+    case Channel::Acceleration:
+      return d.Acceleration;
+    case Channel::Brakes:
+      return d.Brakes;
+    case Channel::Buttons:
+      return d.Buttons;
+  }
+  return d.Buttons;
+}
+
 /// Colour value of a replay colour.
 constexpr TColor ColorValue(TReplayColor c) {
   return TColor{c.Red} + 256u * c.Green + 65536u * c.Blue;

@@ -240,24 +240,26 @@ bool isQuietBlock(const TSampleBlock& block) {
 
 void DrawGraph(const TInput& inputs, Surface& surface, const PatternSheet& glyphs,
                const GraphView& view, GraphLayout& layout) {
-  const TColor axisColor = layout.AxisColor;
+  DrawScratch scratch;
+  DrawGraph(inputs, surface, glyphs, view, layout, scratch);
+}
+
+void DrawGraph(const TInput& inputs, Surface& surface, const PatternSheet& glyphs,
+               const GraphView& view, GraphLayout& layout, DrawScratch& scratch) {
   layout = ComputeLayout(inputs, surface.width(), surface.height(), view.Zoom);
-  layout.AxisColor = axisColor;
   if (!surface.canDraw()) return;
   surface.fillBlack();
   Canvas& canvas = surface.canvas();
 
   const long long origin = static_cast<long long>(layout.GraphLeft) - view.Scroll;
   const long long right = static_cast<long long>(layout.GraphLeft) + layout.GraphWidth;
-  canvas.setPenColor(layout.AxisColor);
+  canvas.setPenColor(view.AxisColor);
   canvas.setPenStyle(PenStyle::Solid);
   canvas.moveTo(clampToInt(origin), layout.Baseline);
   canvas.lineTo(clampToInt(right), layout.Baseline);
 
-  // Scratch memory kept from one redraw to the next: at zoom 1 the positions of a long replay
-  // take hundreds of kilobytes, and fresh pages on every redraw cost more than filling them.
-  static thread_local SamplePositions pos;
-  static thread_local std::vector<long long> groupEnds;
+  SamplePositions& pos = scratch.Positions;
+  std::vector<long long>& groupEnds = scratch.GroupEnds;
   ComputeSamplePositions(static_cast<float>(origin), layout.SampleStep, clampToInt(right), pos);
   columnGroups(pos, groupEnds);
 
@@ -282,14 +284,11 @@ void DrawGraph(const TInput& inputs, Surface& surface, const PatternSheet& glyph
   }
 
   const float scaleY = ComputeScaleY(layout.GraphHeight);
-  const auto drawTraces = [&](TraceChannel channel) {
+  const auto drawTraces = [&](Channel channel) {
     const ChannelYTable table = MakeYTable(channel, layout.Baseline, scaleY);
     for (const int i : layout.VisibleRows) {
       const TInputData& data = inputs.Data()[i];
-      const std::vector<TSampleBlock>& blocks = channel == TraceChannel::Steering ? data.Steering
-                                                : channel == TraceChannel::Acceleration
-                                                    ? data.Acceleration
-                                                    : data.Brakes;
+      const std::vector<TSampleBlock>& blocks = ChannelBlocks(data, channel);
       canvas.setPenColor(inputs.ColorValue(i));
       const TraceSamples samples(blocks, data.Seconds, table);
       if (table.AllDrawable)
@@ -298,9 +297,8 @@ void DrawGraph(const TInput& inputs, Surface& surface, const PatternSheet& glyph
         drawTraceBySamples(canvas, pos, samples);
     }
   };
-  if (view.Steering) drawTraces(TraceChannel::Steering);
-  if (view.Acceleration) drawTraces(TraceChannel::Acceleration);
-  if (view.Brakes) drawTraces(TraceChannel::Brakes);
+  for (const Channel c : {Channel::Steering, Channel::Acceleration, Channel::Brakes})
+    if (view.shows(c)) drawTraces(c);
 
   canvas.setPenStyle(PenStyle::Solid);
   surface.releaseCanvas();

@@ -10,31 +10,52 @@ namespace traxelo {
 inline constexpr TColor clGray = 0x808080;
 inline constexpr TColor clSilver = 0xC0C0C0;
 
+/// The zoom range of the window's zoom bar and of a rendered picture.
+inline constexpr int MinZoom = 1;
+inline constexpr int MaxZoom = 20;
+/// The graph surface's designed size.
+inline constexpr int DefaultSurfaceWidth = 593;
+inline constexpr int DefaultSurfaceHeight = 249;
+
 /// What a redraw depends on besides the store and the surface: the window's zoom bar, scroll
-/// bar and channel boxes.
+/// bar and channel boxes, and the axis colour.
 struct GraphView {
-  int Zoom = 1;    ///< 1…20
-  int Scroll = 0;  ///< scroll position in pixels
+  int Zoom = MinZoom;  ///< MinZoom…MaxZoom
+  int Scroll = 0;      ///< scroll position in pixels
   bool Steering = false;
   bool Acceleration = true;
   bool Brakes = false;
   bool Buttons = true;
+  TColor AxisColor = clGray;
+
+  bool shows(Channel c) const {
+    return c == Channel::Steering       ? Steering
+           : c == Channel::Acceleration ? Acceleration
+           : c == Channel::Brakes       ? Brakes
+                                        : Buttons;
+  }
 };
 
 /// The layout values a redraw leaves behind (the window's zoom handler reads `GraphWidth`).
+/// Start values are those of the designed surface.
 struct GraphLayout {
   int GraphLeft = 0;
-  int Baseline = 229;
-  int GraphWidth = 593;
-  int GraphHeight = 219;
-  int MaxSeconds = 8;
-  TColor AxisColor = clGray;
+  int Baseline = DefaultSurfaceHeight - 20;
+  int GraphWidth = DefaultSurfaceWidth;
+  int GraphHeight = DefaultSurfaceHeight - 30;
+  int MaxSeconds = LeadInSeconds;
   std::vector<int> VisibleRows;
   float SampleStep = 0;
 };
 
+struct DrawScratch;
+
 /// Redraws the whole graph: time scale, the selected channels of every visible replay and the
 /// button glyphs, then presents. Fast path; draws exactly what DrawGraphReference draws.
+void DrawGraph(const TInput& inputs, Surface& surface, const PatternSheet& glyphs,
+               const GraphView& view, GraphLayout& layout, DrawScratch& scratch);
+
+/// The same with scratch memory of its own.
 void DrawGraph(const TInput& inputs, Surface& surface, const PatternSheet& glyphs,
                const GraphView& view, GraphLayout& layout);
 

@@ -19,20 +19,6 @@ namespace {
 
 int clampToInt(long long v) { return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX)); }
 
-enum class Kind { Steering, Acceleration, Brakes };
-
-const std::vector<TSampleBlock>& channelBlocks(const TInputData& d, Kind kind) {
-  switch (kind) {
-    case Kind::Steering:
-      return d.Steering;
-    case Kind::Acceleration:
-      return d.Acceleration;
-    case Kind::Brakes:
-      return d.Brakes;
-  }
-  return d.Acceleration;
-}
-
 // A sample that is not stored counts as past the replay's end.
 long long storedSeconds(const TInputData& d, const std::vector<TSampleBlock>& blocks) {
   return std::min<long long>(d.Seconds, static_cast<long long>(blocks.size()));
@@ -42,9 +28,7 @@ long long storedSeconds(const TInputData& d, const std::vector<TSampleBlock>& bl
 
 void DrawGraphReference(const TInput& inputs, Surface& surface, const PatternSheet& glyphs,
                         const GraphView& view, GraphLayout& layout) {
-  const TColor axisColor = layout.AxisColor;
   layout = ComputeLayout(inputs, surface.width(), surface.height(), view.Zoom);
-  layout.AxisColor = axisColor;
   if (!surface.canDraw()) return;
   surface.fillBlack();
   Canvas& canvas = surface.canvas();
@@ -54,7 +38,7 @@ void DrawGraphReference(const TInput& inputs, Surface& surface, const PatternShe
   const long double right = static_cast<long double>(layout.GraphLeft) + layout.GraphWidth;
   const int rightPixel = clampToInt(static_cast<long long>(layout.GraphLeft) + layout.GraphWidth);
 
-  canvas.setPenColor(layout.AxisColor);
+  canvas.setPenColor(view.AxisColor);
   canvas.setPenStyle(PenStyle::Solid);
   canvas.moveTo(clampToInt(origin), layout.Baseline);
   canvas.lineTo(rightPixel, layout.Baseline);
@@ -93,14 +77,14 @@ void DrawGraphReference(const TInput& inputs, Surface& surface, const PatternShe
   }
 
   const float scaleY = ComputeScaleY(layout.GraphHeight);
-  const auto drawTraces = [&](Kind kind) {
+  const auto drawTraces = [&](Channel kind) {
     for (const int i : layout.VisibleRows) {
       const TInputData& data = inputs.Data()[i];
-      const std::vector<TSampleBlock>& blocks = channelBlocks(data, kind);
+      const std::vector<TSampleBlock>& blocks = ChannelBlocks(data, kind);
       const long long seconds = storedSeconds(data, blocks);
       canvas.setPenColor(inputs.ColorValue(i));
       float xPrev = x0;
-      float yPrev = kind == Kind::Steering
+      float yPrev = kind == Channel::Steering
                         ? static_cast<float>(static_cast<long double>(layout.Baseline) -
                                              128 * static_cast<long double>(scaleY) - 5)
                         : static_cast<float>(layout.Baseline);
@@ -109,7 +93,7 @@ void DrawGraphReference(const TInput& inputs, Surface& surface, const PatternShe
         float yNext = -1;
         if (k / 32 < seconds) {
           const std::uint8_t raw = blocks[static_cast<std::size_t>(k / 32)][k % 32];
-          yNext = kind == Kind::Steering
+          yNext = kind == Channel::Steering
                       ? SteeringY(layout.Baseline, scaleY, static_cast<std::int8_t>(raw))
                       : ValueY(layout.Baseline, scaleY, raw);
         }
@@ -122,9 +106,9 @@ void DrawGraphReference(const TInput& inputs, Surface& surface, const PatternShe
       }
     }
   };
-  if (view.Steering) drawTraces(Kind::Steering);
-  if (view.Acceleration) drawTraces(Kind::Acceleration);
-  if (view.Brakes) drawTraces(Kind::Brakes);
+  if (view.Steering) drawTraces(Channel::Steering);
+  if (view.Acceleration) drawTraces(Channel::Acceleration);
+  if (view.Brakes) drawTraces(Channel::Brakes);
 
   canvas.setPenStyle(PenStyle::Solid);
   surface.releaseCanvas();

@@ -64,10 +64,11 @@ GraphLayout ComputeLayout(const TInput& inputs, int surfaceWidth, int surfaceHei
   return l;
 }
 
-RunningSum AdvanceRunningSum(float x0, float step, float limit) {
+RunningSum AdvanceRunningSum(float x0, float step, float limit, long long maxSteps) {
   float x = x0;
   long long k = 0;
   for (;;) {
+    if (k >= maxSteps) return {x, k};
     const float next = x + step;
     if (next >= limit || next == x) return {x, k};
     // Inside one binade the sum's increment is the step rounded to the binade's spacing u,
@@ -89,7 +90,8 @@ RunningSum AdvanceRunningSum(float x0, float step, float limit) {
         // below the limit. One step less than the bound keeps the double arithmetic safe.
         const double byBinade = std::floor((upper - 2 * u - s - nd) / d) + 1;
         const double byLimit = std::ceil((static_cast<double>(limit) - nd) / d) - 1;
-        const double m = std::min(byBinade, byLimit) - 1;
+        const double byCount = static_cast<double>(maxSteps - k) - 1;
+        const double m = std::min({byBinade, byLimit, byCount}) - 1;
         if (d > 0 && m >= 1) {
           const auto steps = static_cast<long long>(m);
           x = static_cast<float>(nd + static_cast<double>(steps) * d);
@@ -156,9 +158,9 @@ std::vector<TimeTick> TimeScale(const GraphLayout& layout, int scroll) {
       ComputeSamplePositions(x0, layout.SampleStep, layout.GraphLeft + layout.GraphWidth));
 }
 
-ChannelYTable MakeYTable(TraceChannel channel, int baseline, float scaleY) {
+ChannelYTable MakeYTable(Channel channel, int baseline, float scaleY) {
   ChannelYTable t;
-  const bool steering = channel == TraceChannel::Steering;
+  const bool steering = channel == Channel::Steering;
   t.KeyMask = steering ? 0x80 : 0x00;
   for (int b = 0; b < 256; ++b) {
     const float y = steering ? SteeringY(baseline, scaleY, static_cast<std::int8_t>(b))

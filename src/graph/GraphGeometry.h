@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -53,9 +54,10 @@ struct RunningSum {
 };
 
 /// Advances the running sum from x(0) = x0 to the smallest k at which the next value
-/// x(k + 1) reaches `limit` or equals x(k) (the sum has stopped growing). Gives exactly the
-/// floats of the step-by-step loop, but jumps across runs of equal increments.
-RunningSum AdvanceRunningSum(float x0, float step, float limit);
+/// x(k + 1) reaches `limit` or equals x(k) (the sum has stopped growing), or to k = maxSteps,
+/// whichever comes first. Gives exactly the floats of the step-by-step loop, but jumps across
+/// runs of equal increments.
+RunningSum AdvanceRunningSum(float x0, float step, float limit, long long maxSteps = LLONG_MAX);
 
 /// The rounded sample positions of one redraw. Every loop runs k = 0 … Last: it stops after the
 /// first sample whose position x(k + 1) reaches the right edge, or after the first step at which
@@ -68,6 +70,14 @@ struct SamplePositions {
   std::vector<int> X;  ///< X[i − First] = x(i) rounded, for i = First … Last + 1
 
   int at(long long i) const { return X[static_cast<std::size_t>(i - First)]; }
+};
+
+/// Memory the fast renderer keeps from one redraw to the next: at zoom 1 the positions of a
+/// long replay take hundreds of kilobytes, and fresh pages on every redraw cost more than
+/// filling them.
+struct DrawScratch {
+  SamplePositions Positions;
+  std::vector<long long> GroupEnds;
 };
 
 /// Sample positions for origin x0 = GraphLeft − scroll, `SampleStep` and right edge.
@@ -99,9 +109,7 @@ struct ChannelYTable {
   std::uint8_t KeyMask;  ///< y is monotone in (byte ^ KeyMask)
 };
 
-enum class TraceChannel { Steering, Acceleration, Brakes };
-
-/// The y table of a trace channel for the layout.
-ChannelYTable MakeYTable(TraceChannel channel, int baseline, float scaleY);
+/// The y table of a trace channel (steering, acceleration or brakes) for the layout.
+ChannelYTable MakeYTable(Channel channel, int baseline, float scaleY);
 
 }  // namespace traxelo

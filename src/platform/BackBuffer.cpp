@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "graph/Raster.h"
-#include "graph/RasterSurface.h"
+#include "graph/RasterCanvas.h"
 
 namespace traxelo {
 

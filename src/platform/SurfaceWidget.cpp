@@ -28,6 +28,7 @@ void SurfaceWidget::paintEvent(QPaintEvent* event) {
   // A buffer of another size than the control is shown centred.
   const QPoint origin((width() - image.width()) / 2, (height() - image.height()) / 2);
   painter.drawImage(event->rect(), image, event->rect().translated(-origin));
+  if (m_overlay) m_overlay(painter);
 }
 
 void SurfaceWidget::resizeEvent(QResizeEvent* event) {

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 
 #include "platform/BackBuffer.h"
+
+class QPainter;
 
 namespace traxelo {
 
@@ -19,6 +22,8 @@ class SurfaceWidget : public QWidget {
   BackBuffer& surface();
   /// The back buffer as it is, for reading pixels.
   const BackBuffer& buffer() const { return m_buffer; }
+  /// Paints over the back buffer on the screen only, never into it: the readout and markers.
+  void setOverlayPainter(std::function<void(QPainter&)> painter) { m_overlay = std::move(painter); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -26,6 +31,7 @@ class SurfaceWidget : public QWidget {
 
  private:
   BackBuffer m_buffer;
+  std::function<void(QPainter&)> m_overlay;
 };
 
 }  // namespace traxelo

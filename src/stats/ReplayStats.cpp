@@ -8,15 +8,15 @@
 namespace traxelo {
 namespace {
 
-// Samples of the blocks lo…hi (inclusive) that satisfy pred; an empty window counts nothing.
-template <class Pred>
-std::int64_t CountInWindow(const std::vector<TSampleBlock>& blocks, std::int64_t lo, std::int64_t hi,
-                           Pred pred) {
-  std::int64_t n = 0;
-  hi = std::min<std::int64_t>(hi, static_cast<std::int64_t>(blocks.size()) - 1);
-  for (std::int64_t b = std::max<std::int64_t>(lo, 0); b <= hi; ++b)
-    for (std::uint8_t v : blocks[b]) n += pred(v) ? 1 : 0;
-  return n;
+// Samples of a channel that the replay holds: `Seconds` blocks, or fewer if fewer are stored.
+long long StoredSamples(const TInputData& replay, const std::vector<TSampleBlock>& blocks) {
+  const long long seconds = std::clamp<long long>(replay.Seconds, 0, std::ssize(blocks));
+  return seconds * SamplesPerSecond;
+}
+
+const std::uint8_t* Bytes(const std::vector<TSampleBlock>& blocks) {
+  static_assert(sizeof(TSampleBlock) == SamplesPerSecond);
+  return reinterpret_cast<const std::uint8_t*>(blocks.data());
 }
 
 std::string SecondsText(std::int64_t samples) {
@@ -26,12 +26,34 @@ std::string SecondsText(std::int64_t samples) {
 
 }  // namespace
 
-ReplayStatistics ComputeStatistics(const TInputData& replay) {
-  const std::int64_t s = replay.Seconds;
-  std::uint8_t m = 0;
-  for (std::int64_t b = 0; b < s && b < static_cast<std::int64_t>(replay.Acceleration.size()); ++b)
-    for (std::uint8_t v : replay.Acceleration[b]) m = std::max(m, v);
+RangeStatistics ComputeRangeStatistics(const TInputData& replay, long long first, long long last,
+                                       std::uint8_t fullThrottle) {
+  RangeStatistics r;
+  first = std::max(first, 0LL);
+  // The blocks lie back to back, so a channel reads as one run of bytes.
+  const long long throttleEnd = std::min(last + 1, StoredSamples(replay, replay.Acceleration));
+  const std::uint8_t* throttle = Bytes(replay.Acceleration);
+  for (long long k = first; k < throttleEnd; ++k) {
+    const std::uint8_t v = throttle[k];
+    r.FullThrottleSamples += v >= fullThrottle ? 1 : 0;
+    r.ThrottleSum += v;
+    r.HighestThrottle = std::max(r.HighestThrottle, v);
+  }
+  r.Samples = std::max(0LL, throttleEnd - first);
+  const long long brakeEnd = std::min(last + 1, StoredSamples(replay, replay.Brakes));
+  const std::uint8_t* brakes = Bytes(replay.Brakes);
+  for (long long k = first; k < brakeEnd; ++k) r.BrakingSamples += brakes[k] != 0 ? 1 : 0;
+  return r;
+}
 
+std::uint8_t HighestThrottle(const TInputData& replay) {
+  return ComputeRangeStatistics(replay, 0, StoredSamples(replay, replay.Acceleration) - 1, 255)
+      .HighestThrottle;
+}
+
+ReplayStatistics ComputeStatistics(const TInputData& replay) {
+  const long long s = replay.Seconds;
+  const std::uint8_t m = HighestThrottle(replay);
   ReplayStatistics stats;
   if (m == 255) {
     stats.FullAcceleration = "Yes (FF)";
@@ -42,12 +64,15 @@ ReplayStatistics ComputeStatistics(const TInputData& replay) {
     stats.FullAcceleration = text;
     stats.FullAccelerationColor = clRed;
   }
-  // The race starts at block 8; braking counts from one second earlier. Both stop at the
-  // sixth-last block, and full throttle means the replay's own highest throttle.
+  // The race starts at block 8; braking counts from one second earlier. Both stop at the end
+  // of the sixth-last block, and full throttle means the replay's own highest throttle.
+  const long long windowEnd = (s - 5) * SamplesPerSecond - 1;
   stats.FullThrottleTime =
-      SecondsText(CountInWindow(replay.Acceleration, 8, s - 6, [m](std::uint8_t v) { return v >= m; }));
-  stats.BrakingTime =
-      SecondsText(CountInWindow(replay.Brakes, 7, s - 6, [](std::uint8_t v) { return v != 0; }));
+      SecondsText(ComputeRangeStatistics(replay, LeadInSeconds * SamplesPerSecond, windowEnd, m)
+                      .FullThrottleSamples);
+  stats.BrakingTime = SecondsText(
+      ComputeRangeStatistics(replay, (LeadInSeconds - 1) * SamplesPerSecond, windowEnd, m)
+          .BrakingSamples);
   return stats;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "data/ReplayStore.h"
@@ -16,6 +17,25 @@ struct ReplayStatistics {
   std::string FullThrottleTime;  ///< "2 seconds"
   std::string BrakingTime;       ///< "0 seconds"
 };
+
+/// Figures over a range of one replay's samples.
+struct RangeStatistics {
+  long long Samples = 0;              ///< samples of the range that the replay holds
+  long long FullThrottleSamples = 0;  ///< throttle at or above the full-throttle value
+  long long BrakingSamples = 0;       ///< brake other than 0
+  long long ThrottleSum = 0;
+  std::uint8_t HighestThrottle = 0;
+
+  friend bool operator==(const RangeStatistics&, const RangeStatistics&) = default;
+};
+
+/// The figures over the samples first … last (inclusive); samples outside the replay count
+/// nothing, an empty range gives zeros. `fullThrottle` is the throttle that counts as full.
+RangeStatistics ComputeRangeStatistics(const TInputData& replay, long long first, long long last,
+                                       std::uint8_t fullThrottle);
+
+/// The replay's highest throttle over all of it, lead-in included.
+std::uint8_t HighestThrottle(const TInputData& replay);
 
 /// Highest throttle, time at that throttle from the start to the sixth-last second, and time
 /// braking from one second before the start to the sixth-last second.

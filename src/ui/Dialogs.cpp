@@ -26,6 +26,18 @@ std::optional<TColor> QtDialogs::chooseColor(QWidget* parent, TColor initial) {
   return FromQColor(chosen);
 }
 
+std::optional<QString> QtDialogs::savePictureFile(QWidget* parent, const QString& suggested) {
+  QFileDialog dialog(parent);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setNameFilter(QStringLiteral("PNG picture (*.png)"));
+  dialog.setDefaultSuffix(QStringLiteral("png"));
+  dialog.selectFile(suggested);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList files = dialog.selectedFiles();
+  if (files.isEmpty()) return std::nullopt;
+  return files.first();
+}
+
 void QtDialogs::showError(QWidget* parent, const QString& text) {
   QMessageBox::critical(parent, QCoreApplication::applicationName(), text);
 }

@@ -18,6 +18,8 @@ class Dialogs {
   virtual std::optional<QString> openReplayFile(QWidget* parent) = 0;
   /// The colour the user picked, starting from `initial`, or nothing when cancelled.
   virtual std::optional<TColor> chooseColor(QWidget* parent, TColor initial) = 0;
+  /// Where to save a picture (PNG), starting from `suggested`, or nothing when cancelled.
+  virtual std::optional<QString> savePictureFile(QWidget* parent, const QString& suggested) = 0;
   /// The error box: critical icon, the application's title as caption.
   virtual void showError(QWidget* parent, const QString& text) = 0;
 };
@@ -27,6 +29,7 @@ class QtDialogs : public Dialogs {
  public:
   std::optional<QString> openReplayFile(QWidget* parent) override;
   std::optional<TColor> chooseColor(QWidget* parent, TColor initial) override;
+  std::optional<QString> savePictureFile(QWidget* parent, const QString& suggested) override;
   void showError(QWidget* parent, const QString& text) override;
 };
 

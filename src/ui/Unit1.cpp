@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QStyledItemDelegate>
 #include <span>
@@ -20,7 +21,9 @@
 #include "ui/Dialogs.h"
 #include "ui/FormControls.h"
 #include "ui/FormFont.h"
+#include "ui/GraphInput.h"
 #include "ui/ImageControl.h"
+#include "ui/Shortcuts.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
 
@@ -97,13 +100,19 @@ TForm1::TForm1(Dialogs& dialogs, QWidget* parent) : QWidget(parent), m_dialogs(d
   setMaximumWidth(MaxClientWidth);
   FormCreate();
   connectHandlers();
+  m_graphInput = new GraphInput(*this);
+  InstallShortcuts(*this);
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+  // Before the surface it paints over and filters goes with the other children.
+  delete m_graphInput;
+}
 
 void TForm1::setDialogForms(TForm2* infobox, TForm3* aboutBox) {
   m_infobox = infobox;
   m_aboutBox = aboutBox;
+  if (infobox != nullptr && aboutBox != nullptr) InstallDialogShortcuts(*infobox, *aboutBox);
 }
 
 void TForm1::createControls() {
@@ -154,8 +163,8 @@ void TForm1::createControls() {
   trackStyle->setParent(ZoomBar);
   ZoomBar->setStyle(trackStyle);
   ZoomBar->setGeometry(8, 224, 129, 29);
-  ZoomBar->setRange(1, 20);
-  ZoomBar->setValue(1);
+  ZoomBar->setRange(MinZoom, MaxZoom);
+  ZoomBar->setValue(MinZoom);
   ZoomBar->setSingleStep(1);
   ZoomBar->setPageStep(2);
   ZoomBar->setTickPosition(QSlider::TicksBelow);
@@ -169,12 +178,12 @@ void TForm1::createControls() {
 
   CoordSurface = new SurfaceWidget(this);
   CoordSurface->setObjectName(QStringLiteral("CoordSurface"));
-  CoordSurface->setGeometry(176, 8, 593, 249);
+  CoordSurface->setGeometry(176, 8, DefaultSurfaceWidth, DefaultSurfaceHeight);
   CoordSurface->setFocusPolicy(Qt::TabFocus);
   CoordSurface->setToolTip(QStringLiteral("This is the battlefield ;)"));
 
   ScrollBar = new KeyScrollBar(Qt::Horizontal, this);
-  ScrollBar->setGeometry(176, 259, 593, 16);
+  ScrollBar->setGeometry(176, 259, DefaultSurfaceWidth, 16);
   ScrollBar->setRange(0, 0);
   ScrollBar->setSingleStep(1);
   ScrollBar->setPageStep(10);
@@ -222,12 +231,11 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 
 void TForm1::FormCreate() {
   m_inputs = std::make_unique<TInput>();
-  m_layout.GraphLeft = 0;
-  m_layout.Baseline = CoordSurface->height() - 20;
-  m_layout.GraphWidth = CoordSurface->width();
-  m_layout.GraphHeight = CoordSurface->height() - 30;
-  m_layout.MaxSeconds = 8;
-  m_layout.AxisColor = clGray;
+  // The session starts with the designed surface's layout values and the grey axis.
+  m_session = std::make_unique<ViewSession>(*m_inputs);
+  m_session->setSurfaceSize(CoordSurface->width(), CoordSurface->height());
+  m_session->setAxisColor(clGray);
+  channelsFromBoxes();
   m_glyphs = LoadGlyphSheet();
 }
 
@@ -240,15 +248,13 @@ void TForm1::FormResize() {
   DrawGraph();
 }
 
-void TForm1::DrawGraph() {
-  GraphView view;
-  view.Zoom = ZoomBar->value();
-  view.Scroll = ScrollBar->value();
-  view.Steering = CB3->isChecked();
-  view.Acceleration = CB1->isChecked();
-  view.Brakes = CB2->isChecked();
-  view.Buttons = CB4->isChecked();
-  traxelo::DrawGraph(*m_inputs, CoordSurface->surface(), m_glyphs, view, m_layout);
+void TForm1::DrawGraph() { m_session->render(CoordSurface->surface(), m_glyphs); }
+
+void TForm1::channelsFromBoxes() {
+  m_session->setChannel(Channel::Steering, CB3->isChecked());
+  m_session->setChannel(Channel::Acceleration, CB1->isChecked());
+  m_session->setChannel(Channel::Brakes, CB2->isChecked());
+  m_session->setChannel(Channel::Buttons, CB4->isChecked());
 }
 
 bool TForm1::loadReplay(const QString& path) {
@@ -318,7 +324,7 @@ void TForm1::Button2Click() {
 void TForm1::Button3Click() {
   const int i = currentReplay();
   if (i < 0) return;
-  m_inputs->Remove(i);
+  m_session->removeReplay(i);
   // Qt moves the current row to the item that takes this one's place (or the new last one) and
   // selects it; that item stays current but is not highlighted.
   delete CheckListBox->takeItem(i);
@@ -334,23 +340,59 @@ void TForm1::Button3Click() {
 
 void TForm1::ZoomBarChange() {
   const int zoom = ZoomBar->value();
+  m_session->applyZoom(zoom);
   // Lowering the maximum below the position moves the position, which redraws by itself.
-  ScrollBar->setMaximum((zoom - 1) * m_layout.GraphWidth);
+  ScrollBar->setMaximum(m_session->scrollMaximum());
   LabelZoom->setText(QStringLiteral("Zoom: %1%").arg(zoom * 100));
   LabelZoom->adjustSize();
   DrawGraph();
 }
 
-void TForm1::ScrollBarChange() { DrawGraph(); }
-void TForm1::CB1Click() { DrawGraph(); }
-void TForm1::CB2Click() { DrawGraph(); }
-void TForm1::CB3Click() { DrawGraph(); }
+void TForm1::ScrollBarChange() {
+  m_session->setScroll(ScrollBar->value());
+  DrawGraph();
+}
+
+void TForm1::CB1Click() {
+  channelsFromBoxes();
+  DrawGraph();
+}
+
+void TForm1::CB2Click() {
+  channelsFromBoxes();
+  DrawGraph();
+}
+
+void TForm1::CB3Click() {
+  channelsFromBoxes();
+  DrawGraph();
+}
 
 void TForm1::Button4Click() {
   if (m_aboutBox != nullptr) m_aboutBox->ShowAbout();
 }
 
 void TForm1::Button5Click() { QCoreApplication::quit(); }
+
+void TForm1::SetZoomAndScroll(int zoom, int scroll) {
+  const int oldZoom = m_session->zoom();
+  const int oldScroll = m_session->scroll();
+  {
+    // One redraw for the whole change, not one per control.
+    const QSignalBlocker zoomBlocker(ZoomBar);
+    const QSignalBlocker scrollBlocker(ScrollBar);
+    // Only a zoom change sets the scroll range, as the zoom bar's handler does.
+    if (zoom != oldZoom) m_session->applyZoom(zoom);
+    ZoomBar->setValue(m_session->zoom());
+    ScrollBar->setMaximum(m_session->scrollMaximum());
+    m_session->setScroll(scroll);
+    ScrollBar->setValue(m_session->scroll());
+  }
+  if (m_session->zoom() == oldZoom && m_session->scroll() == oldScroll) return;
+  LabelZoom->setText(QStringLiteral("Zoom: %1%").arg(m_session->zoom() * 100));
+  LabelZoom->adjustSize();
+  DrawGraph();
+}
 
 void TForm1::Waldo1Click() {
   Waldo1->hide();

@@ -8,6 +8,7 @@
 #include "data/ReplayStore.h"
 #include "graph/DrawGraph.h"
 #include "graph/Surface.h"
+#include "graph/ViewSession.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -20,6 +21,7 @@ class QSlider;
 namespace traxelo {
 
 class Dialogs;
+class GraphInput;
 class ImageControl;
 class SurfaceWidget;
 class TForm2;
@@ -39,10 +41,20 @@ class TForm1 : public QWidget {
 
   /// The replay store, shared with the Infobox.
   TInput& Inputs() { return *m_inputs; }
-  const GraphLayout& Layout() const { return m_layout; }
+  /// What the graph shows; the handlers translate the controls into it.
+  ViewSession& Session() { return *m_session; }
+  const GraphLayout& Layout() const { return m_session->layout(); }
 
-  /// Gathers zoom, scroll, channel boxes and surface and redraws the whole graph.
+  /// Redraws the whole graph from the session onto the surface.
   void DrawGraph();
+
+  /// Sets zoom and scroll together, with the zoom bar, its label and the scroll bar following,
+  /// and redraws once if anything changed.
+  void SetZoomAndScroll(int zoom, int scroll);
+  /// The pointer, wheel, keys and context menu of the graph.
+  GraphInput& Graph() { return *m_graphInput; }
+  const PatternSheet& Glyphs() const { return m_glyphs; }
+  Dialogs& DialogSeam() { return m_dialogs; }
 
   /// Loads each file as "Load Replay File" would with that file picked. Files beyond the
   /// eighth are not loaded; their names are returned.
@@ -101,12 +113,15 @@ class TForm1 : public QWidget {
   bool loadReplay(const QString& path);
   /// The list's current item if it names a store entry, else −1.
   int currentReplay() const;
+  /// The four channel boxes into the session.
+  void channelsFromBoxes();
 
   Dialogs& m_dialogs;
   TForm2* m_infobox = nullptr;
   TForm3* m_aboutBox = nullptr;
   std::unique_ptr<TInput> m_inputs;
-  GraphLayout m_layout;
+  std::unique_ptr<ViewSession> m_session;
+  GraphInput* m_graphInput = nullptr;
   PatternSheet m_glyphs;
 };
 

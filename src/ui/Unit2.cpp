@@ -8,7 +8,6 @@
 #include "ui/Dialogs.h"
 #include "ui/FormControls.h"
 #include "ui/FormFont.h"
-#include "ui/Unit1.h"
 
 namespace traxelo {
 
@@ -49,9 +48,10 @@ void ColorShape::paintEvent(QPaintEvent*) {
   painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
-TForm2::TForm2(TForm1& mainForm, Dialogs& dialogs, QWidget* parent)
+TForm2::TForm2(TInput& inputs, std::function<void()> redrawGraph, Dialogs& dialogs, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint),
-      m_mainForm(mainForm),
+      m_inputs(inputs),
+      m_redrawGraph(std::move(redrawGraph)),
       m_dialogs(dialogs) {
   setObjectName(QStringLiteral("Form2"));
   setWindowTitle(QStringLiteral("Infobox"));
@@ -82,7 +82,7 @@ TForm2::TForm2(TForm1& mainForm, Dialogs& dialogs, QWidget* parent)
 }
 
 void TForm2::OpenFor(int a, const QString& fileName) {
-  const TInput& inputs = m_mainForm.Inputs();
+  const TInput& inputs = m_inputs;
   if (!inputs.IsIndex(a)) return;
   LabelFilename->setText(fileName);
   const ReplayStatistics stats = ComputeStatistics(inputs.Data()[a]);
@@ -98,11 +98,11 @@ void TForm2::OpenFor(int a, const QString& fileName) {
 
 void TForm2::Button1Click() {
   hide();
-  m_mainForm.DrawGraph();
+  if (m_redrawGraph) m_redrawGraph();
 }
 
 void TForm2::Button2Click() {
-  TInput& inputs = m_mainForm.Inputs();
+  TInput& inputs = m_inputs;
   // After removals the index may name no replay any more; then there is nothing to recolour.
   if (!inputs.IsIndex(m_selectedReplay)) return;
   const std::optional<TColor> chosen = m_dialogs.chooseColor(this, m_dialogColor);

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 
 #include "data/ReplayStore.h"
 
@@ -11,7 +12,6 @@ class QPushButton;
 namespace traxelo {
 
 class Dialogs;
-class TForm1;
 
 /// A filled rectangle with a black outline that shows a colour.
 class ColorShape : public QWidget {
@@ -34,7 +34,9 @@ class TForm2 : public QWidget {
   Q_OBJECT
 
  public:
-  TForm2(TForm1& mainForm, Dialogs& dialogs, QWidget* parent = nullptr);
+  /// `redrawGraph` redraws the main window's graph (after "Close", for a changed colour).
+  TForm2(TInput& inputs, std::function<void()> redrawGraph, Dialogs& dialogs,
+         QWidget* parent = nullptr);
 
   /// Fills the box for replay a, whose list text is `fileName`, and shows it (modeless).
   void OpenFor(int a, const QString& fileName);
@@ -59,7 +61,8 @@ class TForm2 : public QWidget {
   void Button2Click();
 
  private:
-  TForm1& m_mainForm;
+  TInput& m_inputs;
+  std::function<void()> m_redrawGraph;
   Dialogs& m_dialogs;
   std::int32_t m_selectedReplay = 0;
   TColor m_dialogColor = 0x0000FF;  // red

@@ -16,8 +16,12 @@ TEST(ReadmeLines, SplitLikeTheAboutBoxReadsThem) {
       {"a\nb\r\nc", {"a\nb", "c"}},      // LF alone stays in the line
       {"a\r\n\r\nb", {"a", "", "b"}},
       {"\r\n", {""}},
-      {"a\r\nb\x1A" "c\r\nd", {"a", "b"}},  // 0x1A ends the text
-      {"\x1A" "rest", {""}},
+      {"a\r\nb\x1A"
+       "c\r\nd",
+       {"a", "b"}},  // 0x1A ends the text
+      {"\x1A"
+       "rest",
+       {""}},
   };
   for (const auto& [text, lines] : cases) {
     SCOPED_TRACE(::testing::PrintToString(text));

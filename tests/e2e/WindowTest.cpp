@@ -1,5 +1,6 @@
 // Drives the real program in a real X server: start it under Xvfb, load a replay through the
-// real open dialog, take a screenshot and look for the replay's colour in the graph, then quit.
+// real open dialog, take a screenshot and look for the replay's colour in the graph, then quit;
+// and hover and wheel over the graph.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -330,6 +332,110 @@ TEST(RealWindow, LoadsThroughTheOpenDialogDrawsAndQuits) {
   EXPECT_TRUE(app.waitForExit(5000)) << "\"Quit!\" did not end the program";
   EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(app.exitCode(), 0);
+}
+
+// The first graph column whose pixel on `row` has the colour, or −1.
+int FirstColumnWith(const XwdImage& shot, const Geometry& graph, int row, std::uint32_t rgb) {
+  for (int x = graph.x; x < graph.x + graph.width && x < shot.Width; ++x)
+    if (shot.at(x, graph.y + row) == rgb) return x;
+  return -1;
+}
+
+// Tick pixels of the time scale right of column x: one per tick on the row just under the axis.
+int TicksRightOf(const XwdImage& shot, const Geometry& graph, int x) {
+  return CountColor(shot, {x + 2, graph.y + 229 + 1, graph.x + graph.width - x - 2, 1}, 0x808080);
+}
+
+TEST(RealWindow, HoverShowsTheCursorLineAndTheWheelZoomsAtThePointer) {
+  QTemporaryDir work;
+  ASSERT_TRUE(work.isValid());
+  // 20 s: no throttle until second 10, then full throttle, so the step is one sharp edge.
+  const QString replay = work.filePath("step.krx");
+  const TInputData drive =
+      MakeChannels(20, [](int s, int, int channel) { return channel == 1 && s >= 10 ? 255 : 0; });
+  WriteBytes(replay.toStdString(), MakeReplayFile(drive, {0, 200, 0}));
+  constexpr std::uint32_t replayRgb = 0x01C901;
+  constexpr int FullThrottleRow = 6;  // 229 − 255 × 219 / 256 − 5 = 5.86
+
+  int display = 0;
+  std::unique_ptr<Child> xvfb = StartXvfb(display);
+  ASSERT_NE(xvfb, nullptr) << "Xvfb did not start (is xvfb installed?)";
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("DISPLAY", QStringLiteral(":%1").arg(display));
+  env.insert("QT_QPA_PLATFORM", "xcb");
+  env.remove("QT_QPA_PLATFORMTHEME");
+  env.remove("XDG_CURRENT_DESKTOP");
+  env.remove("DESKTOP_SESSION");
+  env.remove("WAYLAND_DISPLAY");
+  env.insert("ASAN_OPTIONS", "detect_leaks=0");
+
+  // Loaded from the command line, so the graph shows it without a dialog.
+  Child app(QStringLiteral(TRAXELO_BIN), {replay}, env);
+  ASSERT_TRUE(app.started()) << "cannot start " << TRAXELO_BIN;
+  const QString window = FindWindow("^Kavra Traxelo$", env, 20000);
+  ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
+  const std::optional<Geometry> frame = WindowGeometry(window, env);
+  ASSERT_TRUE(frame.has_value());
+  const Geometry graph{frame->x + GraphLeft, frame->y + GraphTop, GraphWidth, GraphHeight};
+
+  const QString shotPath = work.filePath("shot.xwd");
+  // Polls screenshots until `done` accepts one (or 15 s pass); the last one is returned.
+  const auto shootUntil = [&](const auto& done) {
+    std::optional<XwdImage> shot;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 15000) {
+      QThread::msleep(150);
+      if (RunTool("xwd", {"-root", "-silent", "-out", shotPath}, env).exitCode != 0) continue;
+      shot = ReadXwd(shotPath.toStdString());
+      if (shot && done(*shot)) break;
+    }
+    return shot;
+  };
+
+  const std::optional<XwdImage> before =
+      shootUntil([&](const XwdImage& s) { return CountColor(s, graph, replayRgb) >= 300; });
+  ASSERT_TRUE(before.has_value());
+  SaveForLooking(*before, "e2e-step.png");
+  const int edge = FirstColumnWith(*before, graph, FullThrottleRow, replayRgb);
+  ASSERT_GT(edge, graph.x + 100) << "the full-throttle level is missing";
+  const int ticksBefore = TicksRightOf(*before, graph, edge);
+
+  // Hover over the edge: a white line the graph's full height at the pointer.
+  ASSERT_EQ(
+      RunTool("xdotool",
+              {"mousemove", "--sync", QString::number(edge), QString::number(graph.y + 120)}, env)
+          .exitCode,
+      0);
+  const auto cursorAt = [&](const XwdImage& s) {
+    return CountColor(s, {edge, graph.y, 1, graph.height}, 0xFFFFFF) >= graph.height - 10;
+  };
+  const std::optional<XwdImage> hover = shootUntil(cursorAt);
+  ASSERT_TRUE(hover.has_value());
+  SaveForLooking(*hover, "e2e-hover.png");
+  EXPECT_TRUE(cursorAt(*hover)) << "no cursor line at the pointer";
+
+  // One wheel notch up zooms in at the pointer; then the pointer leaves the graph.
+  ASSERT_EQ(RunTool("xdotool", {"click", "4"}, env).exitCode, 0);
+  ASSERT_EQ(RunTool("xdotool",
+                    {"mousemove", "--sync", QString::number(frame->x + 60),
+                     QString::number(frame->y + 300)},
+                    env)
+                .exitCode,
+            0);
+  const std::optional<XwdImage> zoomed = shootUntil([&](const XwdImage& s) {
+    return !cursorAt(s) && TicksRightOf(s, graph, edge) < ticksBefore;
+  });
+  ASSERT_TRUE(zoomed.has_value());
+  SaveForLooking(*zoomed, "e2e-zoomed.png");
+  EXPECT_LT(TicksRightOf(*zoomed, graph, edge), ticksBefore) << "the wheel did not zoom in";
+  EXPECT_FALSE(cursorAt(*zoomed)) << "the cursor line stayed after the pointer left";
+  // The edge under the pointer stayed under it.
+  const int edgeAfter = FirstColumnWith(*zoomed, graph, FullThrottleRow, replayRgb);
+  EXPECT_LE(std::abs(edgeAfter - edge), 1) << "edge moved from " << edge << " to " << edgeAfter;
+
+  ASSERT_TRUE(Click(frame->x + QuitButtonX, frame->y + QuitButtonY, env));
+  EXPECT_TRUE(app.waitForExit(5000)) << "\"Quit!\" did not end the program";
 }
 
 }  // namespace

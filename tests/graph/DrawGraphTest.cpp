@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "GraphCases.h"
+#include "RasterSurface.h"
 #include "ReplayWriter.h"
 #include "graph/DrawGraph.h"
 #include "graph/GraphGeometry.h"
-#include "graph/RasterSurface.h"
 
 namespace traxelo {
 namespace {
@@ -226,18 +226,24 @@ TEST_P(BothRenderers, StuckRunningSumStillEnds) {
   EXPECT_EQ(colorsInRows(surface, 229, 230), std::set<TColor>{clGray});
 }
 
-INSTANTIATE_TEST_SUITE_P(Graph, BothRenderers, ::testing::Values(&DrawGraph, &DrawGraphReference),
+const Renderer kProduct = &DrawGraph;
+const Renderer kReference = &DrawGraphReference;
+
+INSTANTIATE_TEST_SUITE_P(Graph, BothRenderers, ::testing::Values(kProduct, kReference),
                          [](const ::testing::TestParamInfo<Renderer>& info) {
-                           return info.param == &DrawGraph ? std::string("Product")
-                                                           : std::string("Reference");
+                           return info.param == kProduct ? std::string("Product")
+                                                         : std::string("Reference");
                          });
 
-// Product and reference must leave the identical buffer.
+// Product and reference must leave the identical buffer. The product keeps one scratch
+// across all cases, as a session does across redraws, so nothing may leak from one redraw
+// into the next.
 ::testing::AssertionResult sameBuffers(const traxelo::testing::GraphCase& c) {
+  static DrawScratch scratch;
   RasterSurface product(c.Width, c.Height), reference(c.Width, c.Height);
   const PatternSheet glyphs = TestGlyphSheet();
   GraphLayout a, b;
-  DrawGraph(c.Store, product, glyphs, c.View, a);
+  DrawGraph(c.Store, product, glyphs, c.View, a, scratch);
   DrawGraphReference(c.Store, reference, glyphs, c.View, b);
   if (a.GraphWidth != b.GraphWidth || a.MaxSeconds != b.MaxSeconds ||
       a.SampleStep != b.SampleStep || a.VisibleRows != b.VisibleRows)

@@ -95,17 +95,16 @@ TEST(ValueYTest, DesignedSurfaceRows) {
   const float scaleY = ComputeScaleY(219);
   EXPECT_EQ(scaleY, 0.85546875f);
   struct Case {
-    TraceChannel channel;
+    Channel channel;
     std::uint8_t raw;
     int row;
   };
   const Case cases[] = {
-      {TraceChannel::Acceleration, 255, 6},  // 229 − 218.14 − 5 = 5.86
-      {TraceChannel::Acceleration, 0, 224},  // 229 − 5
-      {TraceChannel::Brakes, 0, 224},
-      {TraceChannel::Steering, 0, 114},     // 114.5, halves to even
-      {TraceChannel::Steering, 0x80, 5},    // −128 at the top: 229 − 256 × scaleY − 5
-      {TraceChannel::Steering, 0x7F, 223},  // 127 near the bottom: 229 − scaleY − 5
+      {Channel::Acceleration, 255, 6},                               // 229 − 218.14 − 5 = 5.86
+      {Channel::Acceleration, 0, 224},                               // 229 − 5
+      {Channel::Brakes, 0, 224},       {Channel::Steering, 0, 114},  // 114.5, halves to even
+      {Channel::Steering, 0x80, 5},    // −128 at the top: 229 − 256 × scaleY − 5
+      {Channel::Steering, 0x7F, 223},  // 127 near the bottom: 229 − scaleY − 5
   };
   for (const Case& c : cases) {
     const ChannelYTable t = MakeYTable(c.channel, 229, scaleY);
@@ -113,14 +112,14 @@ TEST(ValueYTest, DesignedSurfaceRows) {
     EXPECT_TRUE(t.AllDrawable);
   }
   EXPECT_EQ(SteeringY(229, scaleY, 0), 114.5f);
-  EXPECT_EQ(MakeYTable(TraceChannel::Steering, 229, scaleY).StartY, 114);
-  EXPECT_EQ(MakeYTable(TraceChannel::Acceleration, 229, scaleY).StartY, 229);
-  EXPECT_EQ(MakeYTable(TraceChannel::Brakes, 229, scaleY).StartY, 229);
+  EXPECT_EQ(MakeYTable(Channel::Steering, 229, scaleY).StartY, 114);
+  EXPECT_EQ(MakeYTable(Channel::Acceleration, 229, scaleY).StartY, 229);
+  EXPECT_EQ(MakeYTable(Channel::Brakes, 229, scaleY).StartY, 229);
 }
 
 TEST(ValueYTest, TinySurfaceMakesSomeValuesUndrawable) {
   // Height 20: Baseline 0, GraphHeight −10, so every y is below zero except none.
-  const ChannelYTable t = MakeYTable(TraceChannel::Acceleration, 0, ComputeScaleY(-10));
+  const ChannelYTable t = MakeYTable(Channel::Acceleration, 0, ComputeScaleY(-10));
   EXPECT_FALSE(t.AllDrawable);
   EXPECT_FALSE(t.Drawable[0]);   // y = −5
   EXPECT_TRUE(t.Drawable[255]);  // y = 255 × 10/256 − 5 ≈ 4.96

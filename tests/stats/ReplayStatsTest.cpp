@@ -36,7 +36,8 @@ TEST(ReplayStatistics, FullAccelerationTextAndColour) {
   const ReplayStatistics yes = ComputeStatistics(Replay(20, 100, {{1, 3, 1, 255}}));
   EXPECT_EQ(yes.FullAcceleration, "Yes (FF)");
   EXPECT_EQ(yes.FullAccelerationColor, 0x008000u);
-  const ReplayStatistics no = ComputeStatistics(Replay(20, 100, {{1, 9, 32, 230}, {1, 10, 16, 230}}));
+  const ReplayStatistics no =
+      ComputeStatistics(Replay(20, 100, {{1, 9, 32, 230}, {1, 10, 16, 230}}));
   EXPECT_EQ(no.FullAcceleration, "No (E6)");
   EXPECT_EQ(no.FullAccelerationColor, 0x0000FFu);
   // Full throttle means the replay's own highest value: 48 samples at 230 → 1.5 → 2.

@@ -78,22 +78,26 @@ TInputData MakeSyntheticDrive(int seconds, std::uint32_t seed) {
   return MakeChannels(seconds, [&](int s, int k, int c) -> int {
     const double t = s + k / 32.0;
     switch (c) {
-      case 0: return static_cast<std::int8_t>(std::lround(100 * std::sin(t * 0.7 + phase)));
+      case 0:
+        return static_cast<std::int8_t>(std::lround(100 * std::sin(t * 0.7 + phase)));
       case 1: {
         const bool braking = s % brakeEvery == brakeEvery - 1;
         if (braking) return 0;
         const double v = 180 + 90 * std::sin(t * 0.31 + phase);
         return v > 255 ? 255 : static_cast<int>(v);
       }
-      case 2: return s % brakeEvery == brakeEvery - 1 ? 60 + 6 * k : 0;
-      default: return (k == 5 && s % 3 == 0) ? kButtonCodes[(s / 3) % 6] : 0;
+      case 2:
+        return s % brakeEvery == brakeEvery - 1 ? 60 + 6 * k : 0;
+      default:
+        return (k == 5 && s % 3 == 0) ? kButtonCodes[(s / 3) % 6] : 0;
     }
   });
 }
 
 void WriteBytes(const std::string& path, std::span<const std::uint8_t> bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 

@@ -24,6 +24,9 @@ class FakeDialogs : public Dialogs {
   int openCalls = 0;
   int colorCalls = 0;
   TColor colorInitial = 0;
+  std::optional<QString> savePath;  ///< answer of the save dialog
+  QString saveSuggested;
+  int saveCalls = 0;
 
   std::optional<QString> openReplayFile(QWidget*) override {
     ++openCalls;
@@ -33,6 +36,11 @@ class FakeDialogs : public Dialogs {
     ++colorCalls;
     colorInitial = initial;
     return color;
+  }
+  std::optional<QString> savePictureFile(QWidget*, const QString& suggested) override {
+    ++saveCalls;
+    saveSuggested = suggested;
+    return savePath;
   }
   void showError(QWidget*, const QString& text) override { errors.append(text); }
 };

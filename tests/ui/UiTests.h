@@ -48,6 +48,23 @@ class InfoboxTest : public QObject {
   void minimisedBoxesComeBackWhenOpenedAgain();
 };
 
+class GraphInputTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void hoverShowsReadoutWithoutRedrawing();
+  void readoutListsTheBytesUnderThePointer();
+  void tooltipGivesWayToTheReadout();
+  void clicksSetMarkersAndEscClears();
+  void markerFiguresMatchTheInfobox();
+  void wheelZoomsAtThePointer_data();
+  void wheelZoomsAtThePointer();
+  void shiftWheelAndDragScroll();
+  void graphKeysZoomAndScroll();
+  void savedPictureIsTheRender();
+  void contextMenuOffersExportAndReset();
+  void windowShortcuts();
+};
+
 class AboutBoxTest : public QObject {
   Q_OBJECT
  private slots:

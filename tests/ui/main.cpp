@@ -16,6 +16,10 @@ int main(int argc, char* argv[]) {
     failed += QTest::qExec(&test, argc, argv);
   }
   {
+    traxelo::testing::GraphInputTest test;
+    failed += QTest::qExec(&test, argc, argv);
+  }
+  {
     traxelo::testing::AboutBoxTest test;
     failed += QTest::qExec(&test, argc, argv);
   }

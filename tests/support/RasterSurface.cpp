@@ -1,14 +1,8 @@
-#include "graph/RasterSurface.h"
+#include "RasterSurface.h"
 
 #include <algorithm>
 
 namespace traxelo {
-
-void RasterCanvas::lineTo(int x, int y) {
-  RasterLine(m_view, m_x, m_y, x, y, m_pen, m_style == PenStyle::Dotted);
-  m_x = x;
-  m_y = y;
-}
 
 RasterSurface::RasterSurface(int width, int height)
     : m_width(std::max(0, width)),

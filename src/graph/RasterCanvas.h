@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+
+#include "graph/Raster.h"
+#include "graph/Surface.h"
+
+namespace traxelo {
+
+/// The GDI-style canvas on a raster: pen, current point and LineTo; text is left to the
+/// surface that owns the pixels.
+class RasterCanvas : public Canvas {
+ public:
+  void setTarget(const RasterView& view) { m_view = view; }
+  const RasterView& target() const { return m_view; }
+
+  void setPenColor(TColor color) override { m_pen = PixelFromColor(color); }
+  void setPenStyle(PenStyle style) override { m_style = style; }
+  void setBrushClear() override {}
+  void setFontColor(TColor color) override { m_fontColor = color; }
+  void moveTo(int x, int y) override {
+    m_x = x;
+    m_y = y;
+  }
+  void lineTo(int x, int y) override;
+
+ protected:
+  TColor fontColor() const { return m_fontColor; }
+
+ private:
+  RasterView m_view;
+  std::uint32_t m_pen = PixelFromColor(0);
+  PenStyle m_style = PenStyle::Solid;
+  TColor m_fontColor = 0;
+  int m_x = 0;
+  int m_y = 0;
+};
+
+}  // namespace traxelo

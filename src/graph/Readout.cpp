@@ -1,0 +1,96 @@
+#include "graph/Readout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "graph/GraphGeometry.h"
+#include "graph/ViewSession.h"
+
+namespace traxelo {
+
+namespace {
+
+long long OffsetOf(std::span<const ReplayPresentation> presentation, int i) {
+  return i < std::ssize(presentation) ? presentation[static_cast<std::size_t>(i)].OffsetSamples : 0;
+}
+
+// A sample the replay holds in this channel.
+bool Holds(const TInputData& d, const std::vector<TSampleBlock>& blocks, long long sample) {
+  const long long seconds = std::clamp<long long>(d.Seconds, 0, std::ssize(blocks));
+  return sample >= 0 && sample < seconds * SamplesPerSecond;
+}
+
+std::uint8_t At(const std::vector<TSampleBlock>& blocks, long long sample) {
+  return blocks[static_cast<std::size_t>(sample / SamplesPerSecond)]
+               [static_cast<std::size_t>(sample % SamplesPerSecond)];
+}
+
+}  // namespace
+
+std::string SecondsWithHundredths(long long samples) {
+  // 100 / 32 = 25 / 8: the hundredths are exact in extended precision before rounding.
+  const auto hundredths =
+      static_cast<long long>(std::nearbyint(static_cast<long double>(samples) * 25 / 8));
+  const long long whole = std::llabs(hundredths);
+  std::string text = hundredths < 0 ? "-" : "";
+  text += std::to_string(whole / 100);
+  text += '.';
+  text += static_cast<char>('0' + whole % 100 / 10);
+  text += static_cast<char>('0' + whole % 10);
+  return text;
+}
+
+void ReadoutAt(const TInput& store, std::span<const ReplayPresentation> presentation, long long k,
+               std::vector<ReadoutRow>& rows) {
+  rows.clear();
+  constexpr long long kStart = static_cast<long long>(LeadInSeconds) * SamplesPerSecond;
+  for (int i = 0; i < store.Count(); ++i) {
+    if (store.Visible()[static_cast<std::size_t>(i)] == 0) continue;
+    const TInputData& d = store.Data()[static_cast<std::size_t>(i)];
+    ReadoutRow& row = rows.emplace_back();
+    row.Replay = i;
+    row.Color = store.ColorValue(i);
+    row.Sample = k - OffsetOf(presentation, i);
+    row.Time = SecondsWithHundredths(row.Sample - kStart);
+    // Every channel holds the same seconds in a replay the reader made; a short channel in a
+    // hand-made store shows no values rather than reading past its end.
+    row.InReplay = Holds(d, d.Steering, row.Sample) && Holds(d, d.Acceleration, row.Sample) &&
+                   Holds(d, d.Brakes, row.Sample) && Holds(d, d.Buttons, row.Sample);
+    if (!row.InReplay) continue;
+    row.Steering = static_cast<std::int8_t>(At(d.Steering, row.Sample));
+    row.Throttle = At(d.Acceleration, row.Sample);
+    row.Brake = At(d.Brakes, row.Sample);
+    row.Button = At(d.Buttons, row.Sample);
+    row.Glyph = GlyphPattern(static_cast<std::uint8_t>(row.Button));
+  }
+}
+
+MarkerSummary SummariseMarkers(const TInput& store,
+                               std::span<const ReplayPresentation> presentation, long long a,
+                               long long b) {
+  MarkerSummary summary;
+  summary.First = std::min(a, b);
+  summary.Last = std::max(a, b);
+  summary.Delta = SecondsWithHundredths(summary.Last - summary.First);
+  for (int i = 0; i < store.Count(); ++i) {
+    if (store.Visible()[static_cast<std::size_t>(i)] == 0) continue;
+    const TInputData& d = store.Data()[static_cast<std::size_t>(i)];
+    const long long offset = OffsetOf(presentation, i);
+    MarkerRow& row = summary.Rows.emplace_back();
+    row.Replay = i;
+    row.Color = store.ColorValue(i);
+    row.Stats = ComputeRangeStatistics(d, summary.First - offset, summary.Last - offset,
+                                       HighestThrottle(d));
+    row.FullThrottle = SecondsWithHundredths(row.Stats.FullThrottleSamples);
+    row.Braking = SecondsWithHundredths(row.Stats.BrakingSamples);
+    row.MeanThrottle =
+        row.Stats.Samples == 0
+            ? std::string("-")
+            : std::to_string(static_cast<long long>(std::nearbyint(
+                  static_cast<long double>(row.Stats.ThrottleSum) / row.Stats.Samples)));
+  }
+  return summary;
+}
+
+}  // namespace traxelo

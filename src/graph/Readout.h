@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "data/ReplayStore.h"
+#include "stats/ReplayStats.h"
+
+namespace traxelo {
+
+struct ReplayPresentation;
+
+/// Seconds of a sample count with two decimals, halves to even ("-8.00", "1.53").
+std::string SecondsWithHundredths(long long samples);
+
+/// One visible replay's values at a sample of the time axis.
+struct ReadoutRow {
+  int Replay = 0;         ///< store index
+  TColor Color = 0;       ///< the replay's drawing colour
+  long long Sample = 0;   ///< the replay's own sample (the axis sample less its offset)
+  bool InReplay = false;  ///< false before its start or past its end: no values then
+  std::string Time;       ///< seconds from the race start, two decimals; negative in the lead-in
+  int Steering = 0;       ///< −128 … 127
+  int Throttle = 0;       ///< 0 … 255
+  int Brake = 0;          ///< 0 … 255
+  int Button = 0;         ///< the button code
+  int Glyph = -1;         ///< its glyph pattern, −1 for a code that draws none
+};
+
+/// The readout at axis sample k: one row per visible replay, in row order. `presentation`
+/// runs parallel to the store; entries it lacks count as unshifted. Reuses `rows`' memory.
+void ReadoutAt(const TInput& store, std::span<const ReplayPresentation> presentation, long long k,
+               std::vector<ReadoutRow>& rows);
+
+/// One visible replay's figures between the two markers.
+struct MarkerRow {
+  int Replay = 0;
+  TColor Color = 0;
+  RangeStatistics Stats;     ///< full throttle is the replay's own highest throttle
+  std::string FullThrottle;  ///< time at full throttle, "1.53"
+  std::string Braking;       ///< time braking, "0.50"
+  std::string MeanThrottle;  ///< mean throttle rounded, "128"; "-" when no sample lies between
+};
+
+/// What the readout adds once both markers are set.
+struct MarkerSummary {
+  long long First = 0;  ///< the earlier marker's axis sample
+  long long Last = 0;   ///< the later one's
+  std::string Delta;    ///< seconds from one to the other, two decimals
+  std::vector<MarkerRow> Rows;
+};
+
+/// The figures between axis samples a and b (either order, both included) for every visible
+/// replay, from the statistics' range figures.
+MarkerSummary SummariseMarkers(const TInput& store,
+                               std::span<const ReplayPresentation> presentation, long long a,
+                               long long b);
+
+}  // namespace traxelo

@@ -1,0 +1,331 @@
+#include "ui/GraphInput.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+#include <QWheelEvent>
+#include <algorithm>
+
+#include "platform/Picture.h"
+#include "platform/SurfaceWidget.h"
+#include "ui/Dialogs.h"
+#include "ui/Unit1.h"
+
+namespace traxelo {
+
+namespace {
+
+constexpr int kLineHeight = 14;
+constexpr int kPadding = 4;
+constexpr int kSwatch = 9;
+constexpr int kWheelStep = 120;  // one notch of a mouse wheel, in eighths of a degree
+const QColor kCursorColor(255, 255, 255);
+const QColor kMarkerColor(255, 220, 0);
+
+QFont ReadoutFont() {
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(11);
+  return font;
+}
+
+}  // namespace
+
+GraphInput::GraphInput(TForm1& form)
+    : QObject(&form), m_form(form), m_glyphSheet(QStringLiteral(":/glyphs.xpm")) {
+  SurfaceWidget* surface = m_form.CoordSurface;
+  // Moves without a button pressed drive the readout; a click gives the graph the keys.
+  surface->setMouseTracking(true);
+  surface->setFocusPolicy(Qt::StrongFocus);
+  surface->setContextMenuPolicy(Qt::DefaultContextMenu);
+  surface->installEventFilter(this);
+  surface->setOverlayPainter([this](QPainter& painter) { paintOverlay(painter); });
+}
+
+GraphInput::~GraphInput() {
+  m_form.CoordSurface->setOverlayPainter({});
+  m_form.CoordSurface->removeEventFilter(this);
+}
+
+bool GraphInput::readoutShown() const { return m_pointerX.has_value() && !m_rows.empty(); }
+
+void GraphInput::pointerAt(int x) {
+  m_pointerX = x;
+  m_form.Session().readout(x, m_rows);
+  m_form.CoordSurface->update();
+  // The graph's hint would cover the readout; it keeps showing where there is none.
+  if (readoutShown()) QToolTip::hideText();
+}
+
+void GraphInput::leave() {
+  m_pointerX.reset();
+  m_rows.clear();
+  m_pressed = m_dragging = false;
+  m_form.CoordSurface->update();
+}
+
+void GraphInput::refreshMarkers() {
+  m_summary = m_form.Session().markerSummary();
+  m_summaryRender = m_form.Session().renderCount();
+  m_form.CoordSurface->update();
+}
+
+void GraphInput::zoomAtPointer(int x, int steps) {
+  ViewSession& session = m_form.Session();
+  const ZoomScroll target = session.zoomAt(x, session.zoom() + steps);
+  m_form.SetZoomAndScroll(target.Zoom, target.Scroll);
+  if (m_pointerX) pointerAt(*m_pointerX);
+}
+
+void GraphInput::scrollBy(int pixels) {
+  const ViewSession& session = m_form.Session();
+  const long long target = static_cast<long long>(session.scroll()) + pixels;
+  m_form.SetZoomAndScroll(
+      session.zoom(), static_cast<int>(std::clamp<long long>(target, 0, session.scrollMaximum())));
+  if (m_pointerX) pointerAt(*m_pointerX);
+}
+
+void GraphInput::resetZoom() { m_form.SetZoomAndScroll(MinZoom, 0); }
+
+std::unique_ptr<QMenu> GraphInput::makeContextMenu() {
+  auto menu = std::make_unique<QMenu>(m_form.CoordSurface);
+  menu->addAction(QStringLiteral("Save Picture As…"), this, &GraphInput::savePictureAs);
+  menu->addAction(QStringLiteral("Copy Picture"), this, &GraphInput::copyPicture);
+  menu->addAction(QStringLiteral("Reset Zoom"), this, &GraphInput::resetZoom);
+  return menu;
+}
+
+void GraphInput::savePictureAs() {
+  // Named after the first replay in the list, as a PNG.
+  QString suggested = QStringLiteral("traxelo.png");
+  if (m_form.CheckListBox->count() > 0)
+    suggested =
+        QFileInfo(m_form.CheckListBox->item(0)->text()).completeBaseName() + QStringLiteral(".png");
+  const std::optional<QString> path = m_form.DialogSeam().savePictureFile(&m_form, suggested);
+  if (!path) return;
+  QString error;
+  const QImage picture = RenderPicture(m_form.Session(), m_form.Glyphs());
+  if (!SavePicture(picture, *path, error))
+    m_form.DialogSeam().showError(&m_form, QStringLiteral("Cannot save %1: %2.").arg(*path, error));
+}
+
+void GraphInput::copyPicture() {
+  QGuiApplication::clipboard()->setImage(RenderPicture(m_form.Session(), m_form.Glyphs()));
+}
+
+bool GraphInput::keyPress(int key) {
+  ViewSession& session = m_form.Session();
+  const int view = session.surfaceWidth();
+  switch (key) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+      zoomAtPointer(view / 2, 1);
+      return true;
+    case Qt::Key_Minus:
+      zoomAtPointer(view / 2, -1);
+      return true;
+    case Qt::Key_Left:
+      scrollBy(-view / 10);
+      return true;
+    case Qt::Key_Right:
+      scrollBy(view / 10);
+      return true;
+    case Qt::Key_PageUp:
+      scrollBy(-view);
+      return true;
+    case Qt::Key_PageDown:
+      scrollBy(view);
+      return true;
+    case Qt::Key_Home:
+      scrollBy(-session.scroll());
+      return true;
+    case Qt::Key_End:
+      scrollBy(session.scrollMaximum() - session.scroll());
+      return true;
+    case Qt::Key_Escape:
+      session.clearMarkers();
+      refreshMarkers();
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool GraphInput::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != m_form.CoordSurface) return false;
+  switch (event->type()) {
+    case QEvent::MouseMove: {
+      const auto* e = static_cast<QMouseEvent*>(event);
+      const QPoint at = e->position().toPoint();
+      if (m_pressed && (e->buttons() & Qt::LeftButton)) {
+        if (!m_dragging && (at - m_pressAt).manhattanLength() >= QApplication::startDragDistance())
+          m_dragging = true;
+        if (m_dragging) {
+          const long long target = static_cast<long long>(m_pressScroll) - (at.x() - m_pressAt.x());
+          const ViewSession& session = m_form.Session();
+          m_form.SetZoomAndScroll(session.zoom(), static_cast<int>(std::clamp<long long>(
+                                                      target, 0, session.scrollMaximum())));
+        }
+      }
+      pointerAt(at.x());
+      return false;
+    }
+    case QEvent::Leave:
+      leave();
+      return false;
+    case QEvent::MouseButtonPress: {
+      const auto* e = static_cast<QMouseEvent*>(event);
+      if (e->button() != Qt::LeftButton) return false;
+      m_pressed = true;
+      m_dragging = false;
+      m_pressAt = e->position().toPoint();
+      m_pressScroll = m_form.Session().scroll();
+      return false;
+    }
+    case QEvent::MouseButtonRelease: {
+      const auto* e = static_cast<QMouseEvent*>(event);
+      if (e->button() != Qt::LeftButton || !m_pressed) return false;
+      m_pressed = false;
+      if (!m_dragging) {
+        // A click without movement marks the sample under the pointer.
+        ViewSession& session = m_form.Session();
+        const long long k = session.sampleAt(e->position().toPoint().x());
+        if (e->modifiers() & Qt::ShiftModifier)
+          session.setMarkerB(k);
+        else
+          session.setMarkerA(k);
+        refreshMarkers();
+      }
+      m_dragging = false;
+      return false;
+    }
+    case QEvent::Wheel: {
+      const auto* e = static_cast<QWheelEvent*>(event);
+      const QPoint delta = e->angleDelta();
+      const int x = e->position().toPoint().x();
+      // Touchpads scroll sideways; Shift turns the wheel into scrolling (some systems also
+      // report it as sideways already).
+      if (delta.x() != 0 || (e->modifiers() & Qt::ShiftModifier)) {
+        const int amount = delta.x() != 0 ? delta.x() : delta.y();
+        // A tenth of the view per notch, rightwards for a downward or leftward turn.
+        scrollBy(-amount * (m_form.Session().surfaceWidth() / 10) / kWheelStep);
+        return true;
+      }
+      m_wheelRemainder += delta.y();
+      const int steps = m_wheelRemainder / kWheelStep;
+      m_wheelRemainder -= steps * kWheelStep;
+      if (steps != 0) zoomAtPointer(x, steps);
+      return true;
+    }
+    case QEvent::KeyPress:
+      return keyPress(static_cast<QKeyEvent*>(event)->key());
+    case QEvent::ContextMenu: {
+      const auto* e = static_cast<QContextMenuEvent*>(event);
+      makeContextMenu()->exec(e->globalPos());
+      return true;
+    }
+    case QEvent::ToolTip:
+      // Swallowed while the readout shows, so the hint never covers it.
+      return readoutShown();
+    default:
+      return false;
+  }
+}
+
+void GraphInput::paintOverlay(QPainter& painter) {
+  ViewSession& session = m_form.Session();
+  if ((session.markerA() || session.markerB()) && m_summaryRender != session.renderCount())
+    m_summary = session.markerSummary();
+  m_summaryRender = session.renderCount();
+  const int height = m_form.CoordSurface->height();
+  painter.setFont(ReadoutFont());
+  const auto drawMarker = [&](std::optional<long long> k, const QString& name) {
+    if (!k) return;
+    const int x = session.sampleX(*k);
+    if (x < 0 || x >= m_form.CoordSurface->width()) return;
+    painter.setPen(QPen(kMarkerColor, 1, Qt::DashLine));
+    painter.drawLine(x, 0, x, height - 1);
+    painter.drawText(x + 3, 11, name);
+  };
+  drawMarker(session.markerA(), QStringLiteral("A"));
+  drawMarker(session.markerB(), QStringLiteral("B"));
+  // Read afresh: a redraw since the last move may have changed the store or the view.
+  if (m_pointerX) session.readout(*m_pointerX, m_rows);
+  if (readoutShown()) paintReadout(painter, *m_pointerX);
+}
+
+void GraphInput::paintReadout(QPainter& painter, int x) {
+  const int width = m_form.CoordSurface->width();
+  const int height = m_form.CoordSurface->height();
+  painter.setPen(kCursorColor);
+  painter.drawLine(x, 0, x, height - 1);
+
+  struct Line {
+    QColor Color;
+    QString Text;
+    int Glyph = -1;
+    bool Swatch = true;
+  };
+  std::vector<Line> lines;
+  for (const ReadoutRow& r : m_rows) {
+    const QString name = r.Replay < m_form.CheckListBox->count()
+                             ? m_form.CheckListBox->item(r.Replay)->text()
+                             : QString();
+    QString text = QStringLiteral("%1  %2 s").arg(name, QString::fromStdString(r.Time));
+    if (r.InReplay)
+      text += QStringLiteral("  steer %1  throttle %2  brake %3")
+                  .arg(r.Steering)
+                  .arg(r.Throttle)
+                  .arg(r.Brake);
+    lines.push_back({ToQColor(r.Color), text, r.InReplay ? r.Glyph : -1});
+  }
+  if (m_summary) {
+    lines.push_back({kMarkerColor,
+                     QStringLiteral("A–B  Δt %1 s").arg(QString::fromStdString(m_summary->Delta)),
+                     -1, false});
+    for (const MarkerRow& r : m_summary->Rows)
+      lines.push_back(
+          {ToQColor(r.Color),
+           QStringLiteral("full throttle %1 s  braking %2 s  mean throttle %3")
+               .arg(QString::fromStdString(r.FullThrottle), QString::fromStdString(r.Braking),
+                    QString::fromStdString(r.MeanThrottle))});
+  }
+
+  const QFontMetrics metrics(painter.font());
+  int textWidth = 0;
+  for (const Line& l : lines) textWidth = std::max(textWidth, metrics.horizontalAdvance(l.Text));
+  const int boxWidth =
+      kPadding + kSwatch + kPadding + textWidth + kPadding + kLineHeight + kPadding;
+  const int boxHeight = kPadding * 2 + kLineHeight * static_cast<int>(lines.size());
+  // Beside the cursor line; on its left where the right side has no room.
+  int left = x + 8;
+  if (left + boxWidth > width) left = x - 8 - boxWidth;
+  left = std::max(0, left);
+  const QRect box(left, kPadding, boxWidth, boxHeight);
+  painter.fillRect(box, QColor(16, 16, 16));
+  painter.setPen(QColor(128, 128, 128));
+  painter.drawRect(box.adjusted(0, 0, -1, -1));
+
+  int y = box.top() + kPadding;
+  for (const Line& l : lines) {
+    if (l.Swatch)
+      painter.fillRect(left + kPadding, y + (kLineHeight - kSwatch) / 2, kSwatch, kSwatch, l.Color);
+    painter.setPen(l.Color);
+    const int textLeft = left + kPadding + kSwatch + kPadding;
+    painter.drawText(QRect(textLeft, y, textWidth, kLineHeight), Qt::AlignVCenter, l.Text);
+    if (l.Glyph >= 0 && !m_glyphSheet.isNull())
+      painter.drawPixmap(QRect(textLeft + textWidth + kPadding, y, kLineHeight, kLineHeight),
+                         m_glyphSheet, QRect(0, l.Glyph * 17, 16, 16));
+    y += kLineHeight;
+  }
+}
+
+}  // namespace traxelo

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QObject>
+#include <QPixmap>
+#include <QPoint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "graph/Readout.h"
+
+class QMenu;
+class QPainter;
+
+namespace traxelo {
+
+class TForm1;
+
+/// The graph's own input: the readout under the pointer and the markers (painted over the
+/// back buffer, never into it), wheel zoom at the pointer, drag to pan, the graph's keys and
+/// its context menu. It turns each event into a session change through the main window.
+class GraphInput : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit GraphInput(TForm1& form);
+  ~GraphInput() override;
+
+  /// True while the cursor line and readout box show.
+  bool readoutShown() const;
+  /// What the readout lists, one row per visible replay.
+  const std::vector<ReadoutRow>& rows() const { return m_rows; }
+  /// The pointer's column while it is over the graph.
+  std::optional<int> pointerX() const { return m_pointerX; }
+
+  /// The context menu: "Save Picture As…", "Copy Picture", "Reset Zoom".
+  std::unique_ptr<QMenu> makeContextMenu();
+  void savePictureAs();
+  void copyPicture();
+  void resetZoom();
+  /// Zoom by `steps` (positive zooms in) with the time under column x kept in place.
+  void zoomAtPointer(int x, int steps);
+  /// Scroll by `pixels`, clamped to the scroll range.
+  void scrollBy(int pixels);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void paintOverlay(QPainter& painter);
+  void paintReadout(QPainter& painter, int x);
+  void pointerAt(int x);
+  void leave();
+  void refreshMarkers();
+  bool keyPress(int key);
+
+  TForm1& m_form;
+  std::optional<int> m_pointerX;
+  bool m_pressed = false;
+  bool m_dragging = false;
+  QPoint m_pressAt;
+  int m_pressScroll = 0;
+  int m_wheelRemainder = 0;
+  std::vector<ReadoutRow> m_rows;
+  std::optional<MarkerSummary> m_summary;
+  long long m_summaryRender = -1;
+  QPixmap m_glyphSheet;
+};
+
+}  // namespace traxelo

@@ -1,0 +1,397 @@
+// The graph's pointer, wheel, keys, markers, context menu and shortcuts, with synthetic
+// events on the offscreen platform.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTest>
+#include <QToolTip>
+#include <QWheelEvent>
+#include <cstdlib>
+
+#include "UiFixture.h"
+#include "UiTests.h"
+#include "platform/SurfaceWidget.h"
+#include "ui/GraphInput.h"
+
+namespace traxelo::testing {
+
+namespace {
+
+// 68 s, throttle rising with the sample number, so every column reads differently.
+TInputData Ramp(int seconds) {
+  return MakeChannels(seconds, [](int s, int k, int c) {
+    if (c == 0) return (s * 32 + k) % 256;
+    if (c == 1) return (s * 32 + k) * 3 % 256;
+    if (c == 2) return s % 3 == 0 ? 120 : 0;
+    return k == 0 && s % 4 == 0 ? 5 : 0;
+  });
+}
+
+void Move(QWidget* w, QPoint at, Qt::MouseButtons buttons = Qt::NoButton,
+          Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QMouseEvent e(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, buttons, modifiers);
+  QApplication::sendEvent(w, &e);
+}
+
+void Button(QWidget* w, QEvent::Type type, QPoint at,
+            Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+  QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton, held, modifiers);
+  QApplication::sendEvent(w, &e);
+}
+
+void Click(QWidget* w, QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  Button(w, QEvent::MouseButtonPress, at, modifiers);
+  Button(w, QEvent::MouseButtonRelease, at, modifiers);
+}
+
+void Wheel(QWidget* w, QPoint at, QPoint angle, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QWheelEvent e(at, w->mapToGlobal(at), QPoint(), angle, Qt::NoButton, modifiers, Qt::NoScrollPhase,
+                false);
+  QApplication::sendEvent(w, &e);
+}
+
+void Leave(QWidget* w) {
+  QEvent e(QEvent::Leave);
+  QApplication::sendEvent(w, &e);
+}
+
+// What the screen shows of the graph: the back buffer with the overlay painted over it.
+QImage OnScreen(QWidget* w) { return w->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+QImage Buffer(const Forms& f) { return f.graph().convertToFormat(QImage::Format_RGB32); }
+
+}  // namespace
+
+void GraphInputTest::hoverShowsReadoutWithoutRedrawing() {
+  Forms f;
+  TForm1& w = *f.form1;
+  f.load(f.writeReplay(QStringLiteral("ramp.krx"), Ramp(68), {200, 40, 40}));
+  f.load(f.writeReplay(QStringLiteral("flat.krx"), ConstantDrive(30, 90)));
+  SurfaceWidget* g = w.CoordSurface;
+  const QRgb rampColor = ToQColor(w.Inputs().ColorValue(0)).rgb();
+  const QImage rendered = Buffer(f);
+  QCOMPARE(OnScreen(g), rendered);  // nothing new in use: the screen is the render
+  const long long renders = w.Session().renderCount();
+
+  for (const int x : {40, 70, 300, 590}) Move(g, {x, 120});
+  QCOMPARE(w.Session().renderCount(), renders);  // pointer moves never redraw
+  QVERIFY(w.Graph().readoutShown());
+  QCOMPARE(w.Graph().rows().size(), std::size_t{2});
+  QCOMPARE(Buffer(f), rendered);  // the overlay stays out of the back buffer
+
+  Move(g, {300, 120});
+  const QImage shown = OnScreen(g);
+  // The cursor line runs the full height at the pointer, in white.
+  for (const int y : {0, 60, 228, 248}) QCOMPARE(shown.pixel(300, y), qRgb(255, 255, 255));
+  // The box beside it holds each replay's colour swatch.
+  bool ramp = false;
+  for (int x = 300; x < 593 && !ramp; ++x)
+    for (int y = 0; y < 60 && !ramp; ++y) ramp = shown.pixel(x, y) == rampColor;
+  QVERIFY(ramp);
+  // Near the right edge the box flips to the cursor's left.
+  Move(g, {585, 120});
+  const QImage flipped = OnScreen(g);
+  bool leftSide = false;
+  for (int x = 0; x < 585 && !leftSide; ++x)
+    for (int y = 0; y < 60 && !leftSide; ++y) leftSide = flipped.pixel(x, y) == rampColor;
+  QVERIFY(leftSide);
+
+  Leave(g);
+  QVERIFY(!w.Graph().readoutShown());
+  QCOMPARE(OnScreen(g), rendered);
+  QCOMPARE(w.Session().renderCount(), renders);
+}
+
+void GraphInputTest::readoutListsTheBytesUnderThePointer() {
+  Forms f;
+  TForm1& w = *f.form1;
+  const TInputData ramp = Ramp(68);
+  f.load(f.writeReplay(QStringLiteral("ramp.krx"), ramp));
+  // On the designed surface at zoom 1 column 70 is sample 258 and column 71 sample 262.
+  const std::pair<int, int> columns[] = {{70, 258}, {71, 262}, {0, 1}};
+  for (const auto& [x, sample] : columns) {
+    Move(w.CoordSurface, {x, 100});
+    QCOMPARE(w.Graph().rows().size(), std::size_t{1});
+    const ReadoutRow& r = w.Graph().rows()[0];
+    const auto block = static_cast<std::size_t>(sample / 32);
+    const auto at = static_cast<std::size_t>(sample % 32);
+    QCOMPARE(r.Sample, static_cast<long long>(sample));
+    QCOMPARE(r.Steering, static_cast<int>(static_cast<std::int8_t>(ramp.Steering[block][at])));
+    QCOMPARE(r.Throttle, static_cast<int>(ramp.Acceleration[block][at]));
+    QCOMPARE(r.Brake, static_cast<int>(ramp.Brakes[block][at]));
+    QCOMPARE(r.Button, static_cast<int>(ramp.Buttons[block][at]));
+  }
+  Move(w.CoordSurface, {0, 100});
+  QCOMPARE(w.Graph().rows()[0].Time, std::string("-7.97"));
+}
+
+void GraphInputTest::tooltipGivesWayToTheReadout() {
+  Forms f;
+  TForm1& w = *f.form1;
+  SurfaceWidget* g = w.CoordSurface;
+  const QPoint at(200, 100);
+  // No replay: no readout, the designed hint.
+  Move(g, at);
+  QHelpEvent hint(QEvent::ToolTip, at, g->mapToGlobal(at));
+  QApplication::sendEvent(g, &hint);
+  QCOMPARE(QToolTip::text(), QStringLiteral("This is the battlefield ;)"));
+  QToolTip::hideText();
+  QTRY_VERIFY(!QToolTip::isVisible());
+
+  f.load(f.writeReplay(QStringLiteral("a.krx"), ConstantDrive(20, 90)));
+  Move(g, at);
+  QVERIFY(w.Graph().readoutShown());
+  QHelpEvent again(QEvent::ToolTip, at, g->mapToGlobal(at));
+  QApplication::sendEvent(g, &again);
+  QVERIFY(!QToolTip::isVisible());
+}
+
+void GraphInputTest::clicksSetMarkersAndEscClears() {
+  Forms f;
+  TForm1& w = *f.form1;
+  f.load(f.writeReplay(QStringLiteral("a.krx"), ConstantDrive(60, 255)));
+  SurfaceWidget* g = w.CoordSurface;
+  const long long renders = w.Session().renderCount();
+  Click(g, {100, 100});
+  QCOMPARE(w.Session().markerA(), std::optional<long long>(w.Session().sampleAt(100)));
+  QVERIFY(!w.Session().markerB());
+  Click(g, {400, 100}, Qt::ShiftModifier);
+  QCOMPARE(w.Session().markerB(), std::optional<long long>(w.Session().sampleAt(400)));
+  QCOMPARE(w.Session().renderCount(), renders);  // markers are overlay, not a redraw
+  QVERIFY(w.Session().markerSummary().has_value());
+  QVERIFY(OnScreen(g) != Buffer(f));  // the marker lines show
+  QTest::keyClick(g, Qt::Key_Escape);
+  QVERIFY(!w.Session().markerA() && !w.Session().markerB());
+  QCOMPARE(OnScreen(g), Buffer(f));
+}
+
+void GraphInputTest::markerFiguresMatchTheInfobox() {
+  // Full throttle for 48 samples from second 9; the Infobox rounds 1.5 s to 2 seconds.
+  Forms f;
+  TForm1& w = *f.form1;
+  const TInputData d = MakeChannels(20, [](int s, int k, int c) {
+    if (c == 1) return s == 9 || (s == 10 && k < 16) ? 255 : 100;
+    return 0;
+  });
+  f.load(f.writeReplay(QStringLiteral("a.krx"), d));
+  w.Session().setMarkerA((20 - 5) * 32 - 1);  // end of the sixth-last second
+  w.Session().setMarkerB(8 * 32);             // the race start
+  const auto summary = w.Session().markerSummary();
+  QVERIFY(summary.has_value());
+  QCOMPARE(summary->Rows[0].Stats.FullThrottleSamples, 48LL);
+  w.CheckListBox->setCurrentRow(0);
+  w.Button2->click();
+  QCOMPARE(f.form2->LabelFull->text(), QStringLiteral("2 seconds"));
+  QCOMPARE(summary->Rows[0].FullThrottle, std::string("1.50"));
+}
+
+void GraphInputTest::wheelZoomsAtThePointer_data() {
+  QTest::addColumn<int>("zoom");
+  QTest::addColumn<bool>("atMaximum");
+  QTest::addColumn<int>("x");
+  QTest::addColumn<int>("notches");
+  QTest::newRow("in from 1, middle") << 1 << false << 300 << 1;
+  QTest::newRow("in at the start") << 4 << false << 5 << 1;
+  QTest::newRow("in at the far end") << 7 << true << 300 << 1;
+  QTest::newRow("out at the far end") << 7 << true << 590 << -1;
+  QTest::newRow("two notches") << 3 << false << 200 << 2;
+}
+
+void GraphInputTest::wheelZoomsAtThePointer() {
+  QFETCH(int, zoom);
+  QFETCH(bool, atMaximum);
+  QFETCH(int, x);
+  QFETCH(int, notches);
+  Forms f;
+  TForm1& w = *f.form1;
+  f.load(f.writeReplay(QStringLiteral("long.krx"), MakeSyntheticDrive(900, 3)));
+  w.ZoomBar->setValue(zoom);
+  if (atMaximum) w.ScrollBar->setValue(w.ScrollBar->maximum());
+  const long long k = w.Session().sampleAt(x);
+  const long long renders = w.Session().renderCount();
+  Wheel(w.CoordSurface, {x, 100}, {0, 120 * notches});
+  QCOMPARE(w.Session().renderCount(), renders + 1);  // one redraw per wheel step
+  QCOMPARE(w.ZoomBar->value(), zoom + notches);
+  QCOMPARE(w.LabelZoom->text(), QStringLiteral("Zoom: %1%").arg((zoom + notches) * 100));
+  QCOMPARE(w.ScrollBar->maximum(), (zoom + notches - 1) * 593);
+  QCOMPARE(w.ScrollBar->value(), w.Session().scroll());
+  QVERIFY2(std::abs(w.Session().sampleX(k) - x) <= 1,
+           qPrintable(QStringLiteral("sample moved to %1").arg(w.Session().sampleX(k))));
+  // The picture is exactly what the zoom bar and scroll bar would have drawn.
+  const QImage viaWheel = Buffer(f);
+  const int scroll = w.ScrollBar->value();
+  w.ZoomBar->setValue(1);
+  w.ZoomBar->setValue(zoom + notches);
+  w.ScrollBar->setValue(scroll);
+  QCOMPARE(Buffer(f), viaWheel);
+}
+
+void GraphInputTest::shiftWheelAndDragScroll() {
+  Forms f;
+  TForm1& w = *f.form1;
+  f.load(f.writeReplay(QStringLiteral("long.krx"), MakeSyntheticDrive(300, 3)));
+  w.ZoomBar->setValue(5);
+  SurfaceWidget* g = w.CoordSurface;
+  Wheel(g, {300, 100}, {0, -120}, Qt::ShiftModifier);
+  QCOMPARE(w.ScrollBar->value(), 59);  // a tenth of the view per notch
+  QCOMPARE(w.ZoomBar->value(), 5);
+  Wheel(g, {300, 100}, {-120, 0});  // a touchpad's sideways scroll
+  QCOMPARE(w.ScrollBar->value(), 118);
+  Wheel(g, {300, 100}, {240, 0});
+  QCOMPARE(w.ScrollBar->value(), 0);
+
+  // Dragging left by 150 pixels pans right by 150 and sets no marker.
+  Button(g, QEvent::MouseButtonPress, {400, 100});
+  Move(g, {300, 100}, Qt::LeftButton);
+  Move(g, {250, 100}, Qt::LeftButton);
+  Button(g, QEvent::MouseButtonRelease, {250, 100});
+  QCOMPARE(w.ScrollBar->value(), 150);
+  QCOMPARE(w.Session().scroll(), 150);
+  QVERIFY(!w.Session().markerA());
+}
+
+void GraphInputTest::graphKeysZoomAndScroll() {
+  Forms f;
+  TForm1& w = *f.form1;
+  f.load(f.writeReplay(QStringLiteral("long.krx"), MakeSyntheticDrive(300, 3)));
+  w.ZoomBar->setValue(5);
+  SurfaceWidget* g = w.CoordSurface;
+  struct Step {
+    Qt::Key Key;
+    int Zoom;
+    int Scroll;
+  };
+  const Step steps[] = {
+      {Qt::Key_Right, 5, 59}, {Qt::Key_PageDown, 5, 652}, {Qt::Key_Left, 5, 593},
+      {Qt::Key_End, 5, 2372}, {Qt::Key_PageUp, 5, 1779},  {Qt::Key_Home, 5, 0},
+      {Qt::Key_PageUp, 5, 0},
+  };
+  for (const Step& s : steps) {
+    QTest::keyClick(g, s.Key);
+    QCOMPARE(w.ZoomBar->value(), s.Zoom);
+    QCOMPARE(w.ScrollBar->value(), s.Scroll);
+  }
+  const long long centre = w.Session().sampleAt(296);
+  QTest::keyClick(g, Qt::Key_Plus);
+  QCOMPARE(w.ZoomBar->value(), 6);
+  QVERIFY(std::abs(w.Session().sampleX(centre) - 296) <= 1);
+  QTest::keyClick(g, Qt::Key_Minus);
+  QTest::keyClick(g, Qt::Key_Minus);
+  QCOMPARE(w.ZoomBar->value(), 4);
+  QCOMPARE(w.LabelZoom->text(), QStringLiteral("Zoom: 400%"));
+}
+
+void GraphInputTest::savedPictureIsTheRender() {
+  Forms f;
+  TForm1& w = *f.form1;
+  f.load(f.writeReplay(QStringLiteral("first run.krx"), Ramp(68), {30, 200, 90}));
+  f.load(f.writeReplay(QStringLiteral("second.krx"), ConstantDrive(40, 120)));
+  w.CB3->click();
+  w.ZoomBar->setValue(3);
+  w.ScrollBar->setValue(400);
+  // With the readout and a marker showing: neither is part of the picture.
+  Move(w.CoordSurface, {200, 100});
+  Click(w.CoordSurface, {250, 100});
+  const QString out = f.dir.filePath(QStringLiteral("picture.png"));
+  f.dialogs.savePath = out;
+  w.Graph().savePictureAs();
+  QCOMPARE(f.dialogs.saveCalls, 1);
+  QCOMPARE(f.dialogs.saveSuggested, QStringLiteral("first run.png"));
+  QVERIFY(f.dialogs.errors.isEmpty());
+  QImage saved(out);
+  QVERIFY(!saved.isNull());
+  QCOMPARE(saved.size(), QSize(593, 249));
+  QCOMPARE(saved.convertToFormat(QImage::Format_RGB32), Buffer(f));
+
+  // Cancelled: nothing written, no error.
+  f.dialogs.savePath.reset();
+  w.Graph().savePictureAs();
+  QCOMPARE(f.dialogs.saveCalls, 2);
+  QVERIFY(f.dialogs.errors.isEmpty());
+  // A folder that does not exist: an error box, no file.
+  f.dialogs.savePath = f.dir.filePath(QStringLiteral("missing/picture.png"));
+  w.Graph().savePictureAs();
+  QCOMPARE(f.dialogs.errors.size(), 1);
+  QVERIFY(!QFile::exists(*f.dialogs.savePath));
+
+  w.Graph().copyPicture();
+  QCOMPARE(QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), Buffer(f));
+}
+
+void GraphInputTest::contextMenuOffersExportAndReset() {
+  Forms f;
+  TForm1& w = *f.form1;
+  f.load(f.writeReplay(QStringLiteral("a.krx"), ConstantDrive(60, 200)));
+  const std::unique_ptr<QMenu> menu = w.Graph().makeContextMenu();
+  QStringList texts;
+  for (QAction* a : menu->actions()) texts << a->text();
+  QCOMPARE(texts, (QStringList{QStringLiteral("Save Picture As…"), QStringLiteral("Copy Picture"),
+                               QStringLiteral("Reset Zoom")}));
+  w.ZoomBar->setValue(6);
+  w.ScrollBar->setValue(900);
+  menu->actions().at(2)->trigger();
+  QCOMPARE(w.ZoomBar->value(), 1);
+  QCOMPARE(w.ScrollBar->value(), 0);
+  QCOMPARE(w.ScrollBar->maximum(), 0);
+  QCOMPARE(w.LabelZoom->text(), QStringLiteral("Zoom: 100%"));
+  f.dialogs.savePath = f.dir.filePath(QStringLiteral("menu.png"));
+  menu->actions().at(0)->trigger();
+  QVERIFY(QFile::exists(*f.dialogs.savePath));
+}
+
+void GraphInputTest::windowShortcuts() {
+  Forms f;
+  TForm1& w = *f.form1;
+  w.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&w));
+  const QString a = f.writeReplay(QStringLiteral("a.krx"), ConstantDrive(20, 90));
+  const QString b = f.writeReplay(QStringLiteral("b.krx"), ConstantDrive(20, 120));
+  f.dialogs.files = {a, b};
+  QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
+  QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
+  QCOMPARE(w.CheckListBox->count(), 2);
+
+  // Delete removes only while the list has focus.
+  w.CheckListBox->setCurrentRow(0);
+  w.CoordSurface->setFocus();
+  QTest::keyClick(w.CoordSurface, Qt::Key_Delete);
+  QCOMPARE(w.CheckListBox->count(), 2);
+  w.CheckListBox->setFocus();
+  QTest::keyClick(w.CheckListBox, Qt::Key_Delete);
+  QCOMPARE(w.CheckListBox->count(), 1);
+  QCOMPARE(w.CheckListBox->item(0)->text(), QStringLiteral("b.krx"));
+
+  f.dialogs.savePath = f.dir.filePath(QStringLiteral("keys.png"));
+  QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
+  QVERIFY(QFile::exists(*f.dialogs.savePath));
+
+  // Esc closes the Infobox (and redraws, as "Close" does) and the about box.
+  w.Button2->click();
+  QVERIFY(f.form2->isVisible());
+  f.form2->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(f.form2.get()));
+  QTest::keyClick(f.form2.get(), Qt::Key_Escape);
+  QVERIFY(!f.form2->isVisible());
+
+  f.writeFile(QStringLiteral("Readme.txt"), "hello\n");
+  w.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&w));
+  QTest::keyClick(&w, Qt::Key_F1);
+  QVERIFY(f.form3->isVisible());
+  f.form3->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(f.form3.get()));
+  QTest::keyClick(f.form3.get(), Qt::Key_Escape);
+  QVERIFY(!f.form3->isVisible());
+}
+
+}  // namespace traxelo::testing
