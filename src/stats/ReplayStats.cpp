@@ -10,8 +10,8 @@ namespace {
 
 // Samples of the blocks lo…hi (inclusive) that satisfy pred; an empty window counts nothing.
 template <class Pred>
-std::int64_t CountInWindow(const std::vector<TSampleBlock>& blocks, std::int64_t lo, std::int64_t hi,
-                           Pred pred) {
+std::int64_t CountInWindow(const std::vector<TSampleBlock>& blocks, std::int64_t lo,
+                           std::int64_t hi, Pred pred) {
   std::int64_t n = 0;
   hi = std::min<std::int64_t>(hi, static_cast<std::int64_t>(blocks.size()) - 1);
   for (std::int64_t b = std::max<std::int64_t>(lo, 0); b <= hi; ++b)
@@ -44,10 +44,12 @@ ReplayStatistics ComputeStatistics(const TInputData& replay) {
   }
   // The race starts at block 8; braking counts from one second earlier. Both stop at the
   // sixth-last block, and full throttle means the replay's own highest throttle.
-  stats.FullThrottleTime =
-      SecondsText(CountInWindow(replay.Acceleration, 8, s - 6, [m](std::uint8_t v) { return v >= m; }));
-  stats.BrakingTime =
-      SecondsText(CountInWindow(replay.Brakes, 7, s - 6, [](std::uint8_t v) { return v != 0; }));
+  stats.FullThrottleSamples =
+      CountInWindow(replay.Acceleration, 8, s - 6, [m](std::uint8_t v) { return v >= m; });
+  stats.BrakingSamples =
+      CountInWindow(replay.Brakes, 7, s - 6, [](std::uint8_t v) { return v != 0; });
+  stats.FullThrottleTime = SecondsText(stats.FullThrottleSamples);
+  stats.BrakingTime = SecondsText(stats.BrakingSamples);
   return stats;
 }
 
