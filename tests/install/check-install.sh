@@ -34,12 +34,16 @@ for f in bin/traxelo bin/traxelo-cli share/traxelo/Readme.txt \
 done
 check "the installed readme is the source's" cmp -s "$p/share/traxelo/Readme.txt" \
   "$(dirname "$0")/../../Readme.txt"
-check "PNG icons are PNGs of their size" bash -c '
-  for s in 16 24 32 48 64 128 256; do
-    f='"$p"'/share/icons/hicolor/${s}x${s}/apps/traxelo.png
-    head -c 8 "$f" | cmp -s - <(printf "\x89PNG\r\n\x1a\n") || exit 1
-    [ "$(od -An -tu1 -j16 -N8 "$f" | tr -s " ")" = " 0 0 $((s >> 8)) $((s & 255)) 0 0 $((s >> 8)) $((s & 255))" ] || exit 1
-  done'
+# PNG signature, then the IHDR's width and height as big-endian 32-bit numbers.
+png_of_size() {
+  head -c 8 "$1" | cmp -s - <(printf '\x89PNG\r\n\x1a\n') &&
+    [ "$(od -An -tu1 -j16 -N8 "$1" | tr -s ' ')" = \
+      " 0 0 $(($2 >> 8)) $(($2 & 255)) 0 0 $(($2 >> 8)) $(($2 & 255))" ]
+}
+for s in 16 24 32 48 64 128 256; do
+  check "${s}x${s} icon is a PNG of that size" png_of_size \
+    "$p/share/icons/hicolor/${s}x${s}/apps/traxelo.png" "$s"
+done
 check "desktop entry opens files and names the replay type" \
   grep -qx 'Exec=traxelo %F' "$p/share/applications/traxelo.desktop"
 check "desktop entry MimeType" \
