@@ -30,6 +30,14 @@ QString LineText(const std::string& line) {
 
 }  // namespace
 
+QString FindReadme(const QString& programDir) {
+  // Beside the program in a build or a portable copy; under share/ once installed.
+  for (const QString& candidate : {programDir + QStringLiteral("/Readme.txt"),
+                                   programDir + QStringLiteral("/../share/traxelo/Readme.txt")})
+    if (QFileInfo(candidate).isFile()) return QFileInfo(candidate).absoluteFilePath();
+  return QString();
+}
+
 TForm3::TForm3(Dialogs& dialogs, QString programDir, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint),
       m_dialogs(dialogs),
@@ -63,8 +71,8 @@ TForm3::TForm3(Dialogs& dialogs, QString programDir, QWidget* parent)
 }
 
 void TForm3::ShowAbout() {
-  const QString path = m_programDir + QStringLiteral("/Readme.txt");
-  if (!QFileInfo(path).isFile()) return;
+  const QString path = FindReadme(m_programDir);
+  if (path.isEmpty()) return;
   const Expected<std::vector<std::string>> lines = ReadTextLines(path.toStdString());
   if (!lines) {
     // The memo keeps what it showed before; a box that was open stays open.

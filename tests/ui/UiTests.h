@@ -72,6 +72,9 @@ class AboutBoxTest : public QObject {
   void showsTheReadmeLines();
   void reopeningReplacesTheLines();
   void missingReadmeDoesNothingVisible();
+  void readmeIsFoundBesideOrUnderShare_data();
+  void readmeIsFoundBesideOrUnderShare();
+  void installedBoxShowsTheSharedReadme();
 };
 
 }  // namespace traxelo::testing
