@@ -318,13 +318,18 @@ std::optional<ReplayError> ReadStream(ByteSource& source, std::uint64_t sizeHint
                                       std::vector<std::uint8_t>& bytes, StreamWalk& walk) {
   try {
     bytes.reserve(static_cast<std::size_t>(std::min(sizeHint, ReserveAtMost)) + ReadChunk);
+    // The buffer is lengthened only by what the reads may fill, so a source that gives a few
+    // bytes at a time does not clear a chunk for each.
+    std::size_t have = 0;
     for (;;) {
-      const std::size_t have = bytes.size();
-      bytes.resize(have + ReadChunk);
+      if (bytes.size() < have + ReadChunk) bytes.resize(have + ReadChunk);
       const std::ptrdiff_t got = source.read(bytes.data() + have, ReadChunk);
       if (got < 0) return IoError(IoCodeFromErrno(errno));
-      bytes.resize(have + static_cast<std::size_t>(got));
-      if (walk.advance(bytes, got == 0)) return std::nullopt;
+      have += static_cast<std::size_t>(got);
+      if (walk.advance(std::span(bytes).first(have), got == 0)) {
+        bytes.resize(have);
+        return std::nullopt;
+      }
     }
   } catch (const std::bad_alloc&) {
     return OutOfMemory();
