@@ -1,5 +1,6 @@
 #include "data/ReadmeText.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <new>
@@ -36,17 +37,19 @@ std::string_view FitTextLines(std::string_view head, std::size_t limit) {
 Expected<std::vector<std::string>> ReadTextLines(ByteSource& source, std::size_t limit) {
   try {
     std::string text;
-    // One byte past the limit tells whether the text goes on.
+    // One byte past the limit tells whether the text goes on. The buffer grows as the text
+    // arrives, so a short readme costs no mebibyte and a read of a few bytes clears nothing.
     const std::size_t want = limit + 1;
-    while (text.size() < want) {
-      const std::size_t have = text.size();
-      text.resize(want);
+    std::size_t have = 0;
+    for (;;) {
+      if (have == text.size()) text.resize(std::min(want, std::max<std::size_t>(2 * have, 4096)));
       const std::ptrdiff_t got =
-          source.read(reinterpret_cast<std::uint8_t*>(text.data()) + have, want - have);
+          source.read(reinterpret_cast<std::uint8_t*>(text.data()) + have, text.size() - have);
       if (got < 0) return IoError(IoCodeFromErrno(errno));
-      text.resize(have + static_cast<std::size_t>(got));
-      if (got == 0) break;
+      have += static_cast<std::size_t>(got);
+      if (got == 0 || have == want) break;
     }
+    text.resize(have);
     return SplitTextLines(FitTextLines(text, limit));
   } catch (const std::bad_alloc&) {
     return ReplayError{0, "Not enough memory to read the text"};

@@ -67,11 +67,14 @@ TEST(LoadReplayArray, DecodesRunsIntoBlocksWithTheTwoTrailingBlocks) {
       {"cut after the second block",
        Cat({{0x20, 0x07}, Literal32(100), {0x00}}),
        {Filled(7), Counting(100), Counting(100), TSampleBlock{}}},
-      {"literal 3 then repeat 29", {0xFD, 1, 2, 3, 0x1D, 0x44, 0x00},
+      {"literal 3 then repeat 29",
+       {0xFD, 1, 2, 3, 0x1D, 0x44, 0x00},
        {literalThenRepeat, literalThenRepeat, TSampleBlock{}}},
-      {"terminator in the middle of a block", {0x20, 0x09, 0x10, 0x05, 0x00},
+      {"terminator in the middle of a block",
+       {0x20, 0x09, 0x10, 0x05, 0x00},
        {Filled(9), partial, TSampleBlock{}}},
-      {"runs that end exactly at a block end", {0x10, 0x01, 0x08, 0x02, 0xF8, 3, 3, 3, 3, 3, 3, 3, 3, 0x00},
+      {"runs that end exactly at a block end",
+       {0x10, 0x01, 0x08, 0x02, 0xF8, 3, 3, 3, 3, 3, 3, 3, 3, 0x00},
        {split, split, TSampleBlock{}}},
   };
   for (const DecodeCase& c : cases) {
@@ -175,7 +178,8 @@ TEST(FillEntry, SecondsIsBlocksDivFourAndChannelsTakeTheirBlocks) {
                         Case{7, 2}, Case{8, 2}}) {
     SCOPED_TRACE(c.wholeBlocks);
     std::vector<TSampleBlock> blocks;
-    for (int b = 0; b < c.wholeBlocks; ++b) blocks.push_back(Filled(static_cast<std::uint8_t>(b + 1)));
+    for (int b = 0; b < c.wholeBlocks; ++b)
+      blocks.push_back(Filled(static_cast<std::uint8_t>(b + 1)));
     auto replay = DecodeReplayFile(testing::MakeReplayFile(testing::EncodeBlocks(blocks)));
     ASSERT_TRUE(replay) << replay.error().Message;
     const TInputData& d = replay.value().Data;
@@ -209,9 +213,9 @@ TEST(BrightenColor, RaisesDarkColoursUntilOneComponentReaches96) {
     TReplayColor expected;
   };
   const Case cases[] = {
-      {0, 0, 0, {97, 97, 97}},       {200, 10, 10, {201, 11, 11}}, {40, 20, 0, {97, 50, 2}},
-      {10, 20, 30, {35, 66, 97}},    {94, 0, 0, {104, 1, 1}},      {95, 0, 0, {96, 1, 1}},
-      {49, 80, 0, {60, 98, 1}},      {255, 0, 0, {255, 1, 1}},     {255, 255, 255, {255, 255, 255}},
+      {0, 0, 0, {97, 97, 97}},    {200, 10, 10, {201, 11, 11}}, {40, 20, 0, {97, 50, 2}},
+      {10, 20, 30, {35, 66, 97}}, {94, 0, 0, {104, 1, 1}},      {95, 0, 0, {96, 1, 1}},
+      {49, 80, 0, {60, 98, 1}},   {255, 0, 0, {255, 1, 1}},     {255, 255, 255, {255, 255, 255}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.r << "," << c.g << "," << c.b);
@@ -274,13 +278,17 @@ TEST_F(ReplayFiles, FailedLoadsReportTheErrorAndLeaveTheStoreAsItWas) {
       {"shorter than the stream", Write("short.krx", shortFile), {100, "Read beyond end of file"}},
       {"no terminator", Write("noterm.krx", noTerminator), {100, "Read beyond end of file"}},
       {"literal run cut short", Write("cutlit.krx", cutLiteral), {100, "Read beyond end of file"}},
-      {"repeat run without value", Write("cutrep.krx", cutRepeat), {100, "Read beyond end of file"}},
+      {"repeat run without value",
+       Write("cutrep.krx", cutRepeat),
+       {100, "Read beyond end of file"}},
       {"repeat crossing a block end",
        Write("cross.krx", testing::MakeReplayFile(Bytes{0x10, 0x01, 0x11, 0x02, 0x00})),
        {0, "Invalid replay data at byte 6318"}},
-      {"literal of 128", Write("m128.krx", testing::MakeReplayFile(Bytes{0x20, 0x01, 0x80, 0x00})),
+      {"literal of 128",
+       Write("m128.krx", testing::MakeReplayFile(Bytes{0x20, 0x01, 0x80, 0x00})),
        {0, "Invalid replay data at byte 6318"}},
-      {"repeat of 33", Write("r33.krx", testing::MakeReplayFile(Bytes{0x21, 0x01, 0x00})),
+      {"repeat of 33",
+       Write("r33.krx", testing::MakeReplayFile(Bytes{0x21, 0x01, 0x00})),
        {0, "Invalid replay data at byte 6316"}},
   };
   TInput store;
@@ -311,7 +319,7 @@ TEST_F(ReplayFiles, AFullStoreRefusesAnotherReplay) {
 
 TEST(IoErrors, MessagesFollowTheRunTimeCodes) {
   const std::pair<int, const char*> cases[] = {
-      {2, "File not found"},   {3, "Invalid filename"},        {4, "Too many open files"},
+      {2, "File not found"},     {3, "Invalid filename"},          {4, "Too many open files"},
       {5, "File access denied"}, {100, "Read beyond end of file"}, {13, "I/O error 13"},
       {103, "I/O error 103"},
   };

@@ -46,6 +46,8 @@ class AboutBoxTest : public QObject {
   void showsTheReadmeLines();
   void reopeningReplacesTheLines();
   void missingReadmeDoesNothingVisible();
+  void aLongReadmeIsCutAtALineEnd();
+  void aReadmeThatIsNoRegularFileCountsAsMissing();
 };
 
 }  // namespace traxelo::testing
