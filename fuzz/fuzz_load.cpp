@@ -111,35 +111,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (settings[0] & 0x01 && filler == 0) pieces = {std::size_t{1} + settings[7] % 64, 1, 7, 0};
   testing::MemorySource source(file, pieces);
   const auto read = ReadReplay(source, settings[0] & 0x02 ? file.size() : 0);
-  const auto whole = DecodeReplayFile(file);
-  Check(read.has_value() == whole.has_value(), "chunked and whole reads disagree on failure");
   Check(source.handed() <= file.size(), "read more than the file");
-  if (!read) {
-    Check(read.error() == whole.error(), "chunked and whole reads report different errors");
-    const auto blocks = DecodeReplayStream(file);
-    Check(!blocks && blocks.error() == read.error(), "stream decode reports a different error");
-  } else {
-    Check(read.value().Data == whole.value().Data, "chunked and whole reads give other channels");
-    Check(read.value().Color == whole.value().Color, "chunked and whole reads give other colours");
-  }
-  // A day of samples takes long to store, count and draw; the limit is what such inputs try.
-  if (filler != 0) return 0;
-  if (read) {
-    // Nothing past the terminator (beyond the chunk it lies in) is read: append a tail of
-    // garbage and the same bytes come out, from the same number of bytes read.
-    std::vector<std::uint8_t> longer = file;
-    longer.resize(file.size() + 70000, 0xFF);
-    testing::MemorySource tailed(longer);
-    testing::MemorySource plain(file);
-    const auto a = ReadReplay(tailed);
-    const auto b = ReadReplay(plain);
-    Check(a && b && a.value().Data == b.value().Data, "bytes after the stream change the replay");
-    Check(tailed.handed() <= plain.handed() + 65536, "read on past the chunk of the terminator");
+  // The in-memory decoders are checked on the whole day elsewhere; here the filler's inputs are
+  // for the chunked reader and the limit.
+  if (filler == 0) {
+    const auto whole = DecodeReplayFile(file);
+    Check(read.has_value() == whole.has_value(), "chunked and whole reads disagree on failure");
+    if (!read) {
+      Check(read.error() == whole.error(), "chunked and whole reads report different errors");
+      const auto blocks = DecodeReplayStream(file);
+      Check(!blocks && blocks.error() == read.error(), "stream decode reports a different error");
+    } else {
+      Check(read.value().Data == whole.value().Data, "chunked and whole reads give other channels");
+      Check(read.value().Color == whole.value().Color,
+            "chunked and whole reads give other colours");
+    }
   }
   // The plain decoder applies the length limit from its definition, the seconds a replay would
-  // last were the stream to end after the run just decoded.
-  // The filler is known, so the plain decoder starts after it (a day of it byte by byte would
-  // take the fuzzer's time); error offsets then count from the stream without the filler.
+  // last were the stream to end after the run just decoded. The filler is known, so it starts
+  // after the filler (a day of it byte by byte would take the fuzzer's time); its error offsets
+  // then count from the stream without the filler.
   TSampleBlock fillerBlock;
   fillerBlock.fill(settings[7]);
   auto reference = fuzzing::ReferenceDecode(filler == 0 ? file : MakeFile(stream, 0, 0), filler,
@@ -154,10 +145,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(read.error() == expected, "reader and plain decoder report different errors");
   } else {
     const TInputData& d = read.value().Data;
-    TReplayArray blocks(filler, fillerBlock);
-    blocks.insert(blocks.end(), reference.value().begin(), reference.value().end());
-    Check(d == SplitReplayArray(blocks), "reader and plain decoder give other channels");
+    const TReplayArray& tail = reference.value();
     Check(d.Seconds >= 0 && d.Seconds <= LongestEntry, "a replay passed the length limit");
+    Check(static_cast<std::size_t>(d.Seconds) == (filler + tail.size()) / 4,
+          "reader and plain decoder give other lengths");
+    const auto block = [&](std::size_t k) -> const TSampleBlock& {
+      return k < filler ? fillerBlock : tail[k - filler];
+    };
+    const std::vector<TSampleBlock>* channels[4] = {&d.Steering, &d.Acceleration, &d.Brakes,
+                                                    &d.Buttons};
+    for (std::size_t c = 0; c < 4; ++c) {
+      Check(channels[c]->size() == static_cast<std::size_t>(d.Seconds), "channel length");
+      for (std::size_t k = 0; k < channels[c]->size(); ++k)
+        Check((*channels[c])[k] == block(4 * k + c), "reader and plain decoder give other blocks");
+    }
+  }
+
+  // A day of samples takes long to store, count and draw; the limit is what such inputs try.
+  if (filler != 0) return 0;
+  if (read) {
+    // Nothing past the terminator (beyond the chunk it lies in) is read: append a tail of
+    // garbage and the same bytes come out, from the same number of bytes read.
+    std::vector<std::uint8_t> longer = file;
+    longer.resize(file.size() + 70000, 0xFF);
+    testing::MemorySource tailed(longer);
+    testing::MemorySource plain(file);
+    const auto a = ReadReplay(tailed);
+    const auto b = ReadReplay(plain);
+    Check(a && b && a.value().Data == b.value().Data, "bytes after the stream change the replay");
+    Check(tailed.handed() <= plain.handed() + 65536, "read on past the chunk of the terminator");
   }
 
   // The store: a failed load leaves it as it was, a good one appends exactly the replay.
