@@ -28,6 +28,11 @@ inline Expected<TReplayArray> ReferenceDecode(std::span<const std::uint8_t> file
   const auto invalid = [](std::size_t at) {
     return ReplayError{0, "Invalid replay data at byte " + std::to_string(at)};
   };
+  // The prior blocks came from runs too, and the limit was checked after each.
+  const auto tooLong = [](std::size_t wholeBlocks) {
+    return (wholeBlocks + 2) / 4 > std::size_t{LeadInSeconds} + MaxReplaySeconds;
+  };
+  if (priorBlocks != 0 && tooLong(priorBlocks)) return ReplayTooLong();
   TReplayArray result(1);
   TSampleBlock work = prior;
   std::size_t b = 0;
@@ -54,8 +59,7 @@ inline Expected<TReplayArray> ReferenceDecode(std::span<const std::uint8_t> file
       }
       // Were the stream to end here, the replay would last (whole blocks + 2) div 4 seconds.
       const std::size_t wholeBlocks = priorBlocks + b + static_cast<std::size_t>(i) / 32;
-      if (c != 0 && (wholeBlocks + 2) / 4 > std::size_t{LeadInSeconds} + MaxReplaySeconds)
-        return ReplayTooLong();
+      if (c != 0 && tooLong(wholeBlocks)) return ReplayTooLong();
     } while (i != 32 && c != 0);
     result.at(b) = work;
     result.emplace_back();
