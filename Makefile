@@ -64,16 +64,23 @@ screenshots:
 icons:
 	@bash scripts/make-icons
 
-# Coverage-guided fuzzing of the reader with libFuzzer (clang), ASan and UBSan.
+# Coverage-guided fuzzing with libFuzzer (clang), ASan and UBSan. FUZZ_TARGET picks the target:
+# reader (the decoder, seeds in fuzz/corpus), load (file bytes to a redraw, fuzz/corpus-load) or
+# readme (the about box's text, fuzz/corpus-readme).
+FUZZ_TARGET ?= reader
+FUZZ_SEEDS_reader = fuzz/corpus
+FUZZ_SEEDS_load = fuzz/corpus-load
+FUZZ_SEEDS_readme = fuzz/corpus-readme
+
 fuzz:
 	@bash scripts/setup fuzz
 	@bash scripts/configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_COMPILER=clang++ -DTRAXELO_FUZZ=ON -DTRAXELO_GUI=OFF -DTRAXELO_BENCH=OFF \
 	  -DTRAXELO_TESTS=OFF
-	@cmake --build build-fuzz -j $(JOBS) --target traxelo-fuzz-reader
-	mkdir -p build-fuzz/corpus
-	build-fuzz/bin/traxelo-fuzz-reader -max_total_time=$${FUZZ_SECONDS:-180} -max_len=12000 \
-	  build-fuzz/corpus fuzz/corpus
+	@cmake --build build-fuzz -j $(JOBS) --target traxelo-fuzz-$(FUZZ_TARGET)
+	mkdir -p build-fuzz/corpus-$(FUZZ_TARGET)
+	build-fuzz/bin/traxelo-fuzz-$(FUZZ_TARGET) -max_total_time=$${FUZZ_SECONDS:-180} -max_len=12000 \
+	  build-fuzz/corpus-$(FUZZ_TARGET) $(FUZZ_SEEDS_$(FUZZ_TARGET))
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz

@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringDecoder>
+#include <QStringList>
 #include <QTextCursor>
 #include <string>
 #include <vector>
@@ -79,14 +80,13 @@ void TForm3::ShowAbout() {
     m_dialogs.showError(this, ErrorText(lines.error().Message));
     return;
   }
-  Memo1->clear();
-  QTextCursor cursor(Memo1->document());
-  bool first = true;
-  for (const std::string& line : lines.value()) {
-    if (!first) cursor.insertBlock();
-    cursor.insertText(LineText(line));
-    first = false;
-  }
+  // A path that is no regular file counts as no readme.
+  if (lines.value().empty()) return;
+  // One call fills the memo: a line at a time re-lays out the document for every line.
+  QStringList texts;
+  texts.reserve(static_cast<qsizetype>(lines.value().size()));
+  for (const std::string& line : lines.value()) texts.append(LineText(line));
+  Memo1->setPlainText(texts.join(QLatin1Char('\n')));
   Memo1->moveCursor(QTextCursor::Start);
   ShowInFront(this);
 }

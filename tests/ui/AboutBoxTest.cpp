@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -6,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <cerrno>
+#include <cstring>
 
 #include "UiFixture.h"
 #include "UiTests.h"
@@ -115,6 +119,32 @@ void AboutBoxTest::installedBoxShowsTheSharedReadme() {
   box.ShowAbout();
   QVERIFY(box.isVisible());
   QCOMPARE(MemoLines(box.Memo1), (QStringList{"installed", "readme"}));
+}
+
+void AboutBoxTest::aLongReadmeIsCutAtALineEnd() {
+  // Lines of 1000 characters and CR LF: lines 0 to 1045 end within the first mebibyte.
+  QByteArray text;
+  for (int k = 0; k < 1600; ++k) text += QByteArray(1000, static_cast<char>('a' + k % 26)) + "\r\n";
+  Forms f;
+  f.writeFile(QStringLiteral("Readme.txt"), text);
+  f.form1->Button4->click();
+  QVERIFY(f.form3->isVisible());
+  const QStringList lines = MemoLines(f.form3->Memo1);
+  QCOMPARE(lines.size(), 1046);
+  QCOMPARE(lines.first(), QString(1000, QLatin1Char('a')));
+  QCOMPARE(lines.last(), QString(1000, QLatin1Char(static_cast<char>('a' + 1045 % 26))));
+  QVERIFY(f.dialogs.errors.isEmpty());
+}
+
+void AboutBoxTest::aReadmeThatIsNoRegularFileCountsAsMissing() {
+  Forms f;
+  const QByteArray fifo = (f.dir.path() + QStringLiteral("/Readme.txt")).toLocal8Bit();
+  QVERIFY2(::mkfifo(fifo.constData(), 0600) == 0, std::strerror(errno));
+  // A FIFO without a writer: the box neither waits for one nor says anything.
+  f.form1->Button4->click();
+  QVERIFY(!f.form3->isVisible());
+  QVERIFY(f.dialogs.errors.isEmpty());
+  QVERIFY(f.form3->Memo1->toPlainText().isEmpty());
 }
 
 }  // namespace traxelo::testing

@@ -75,6 +75,8 @@ class AboutBoxTest : public QObject {
   void readmeIsFoundBesideOrUnderShare_data();
   void readmeIsFoundBesideOrUnderShare();
   void installedBoxShowsTheSharedReadme();
+  void aLongReadmeIsCutAtALineEnd();
+  void aReadmeThatIsNoRegularFileCountsAsMissing();
 };
 
 }  // namespace traxelo::testing
