@@ -1,5 +1,6 @@
 // Drives the real program in a real X server: start it under Xvfb, load a replay through the
-// real open dialog, take a screenshot and look for the replay's colour in the graph, then quit.
+// real open dialog, look at the screen for the replay's colour in the graph, then quit; and
+// check that the boxes that open inside the main window show on the screen.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
