@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
 namespace traxelo {
@@ -44,6 +45,10 @@ void QtDialogs::showError(QWidget* parent, const QString& text) {
 
 QString ErrorText(const std::string& message) {
   return QString::fromStdString(message) + QLatin1Char('.');
+}
+
+QString FileErrorText(const QString& path, const std::string& message) {
+  return QFileInfo(path).fileName() + QStringLiteral(": ") + ErrorText(message);
 }
 
 QColor ToQColor(TColor value) {

@@ -35,6 +35,9 @@ class QtDialogs : public Dialogs {
 
 /// The error box text for a failure message: the message with a full stop.
 QString ErrorText(const std::string& message);
+/// The error box text for a failure with a file that is one of several: the file's name
+/// without its folder, a colon, then the text as `ErrorText` gives it.
+QString FileErrorText(const QString& path, const std::string& message);
 
 /// QColor and colour value (red + 256 × green + 65536 × blue) both ways.
 QColor ToQColor(TColor value);

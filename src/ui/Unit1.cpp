@@ -2,27 +2,33 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QColor>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QList>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPixmap>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
-#include <QStyledItemDelegate>
 #include <span>
 
 #include "data/dump.h"
 #include "platform/BackBuffer.h"
 #include "platform/SurfaceWidget.h"
 #include "ui/Dialogs.h"
+#include "ui/FileDrop.h"
 #include "ui/FormControls.h"
 #include "ui/FormFont.h"
 #include "ui/GraphInput.h"
 #include "ui/ImageControl.h"
+#include "ui/LegendDelegate.h"
 #include "ui/Shortcuts.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
@@ -40,20 +46,9 @@ constexpr int MaxClientWidth = 1592;
 const QString LoadCaption = QStringLiteral("Load Replay File");
 const QString FullCaption = QStringLiteral("8 files max");
 
-/// Keeps every list row at the designed item height.
-class FixedRowDelegate : public QStyledItemDelegate {
- public:
-  FixedRowDelegate(int rowHeight, QObject* parent)
-      : QStyledItemDelegate(parent), m_rowHeight(rowHeight) {}
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QSize size = QStyledItemDelegate::sizeHint(option, index);
-    size.setHeight(m_rowHeight);
-    return size;
-  }
-
- private:
-  int m_rowHeight;
-};
+constexpr int ListItemHeight = 13;
+// Fits the designed item height with a pixel to spare above and below.
+constexpr QSize SwatchSize(9, 9);
 
 QPushButton* MakeButton(QWidget* parent, const QString& text, const QRect& where,
                         const QString& hint = {}) {
@@ -98,6 +93,8 @@ TForm1::TForm1(Dialogs& dialogs, QWidget* parent) : QWidget(parent), m_dialogs(d
   resize(DesignedClientWidth, DesignedClientHeight);
   setMinimumWidth(MinClientWidth);
   setMaximumWidth(MaxClientWidth);
+  // Files dragged from a file manager onto any control land here, none takes them itself.
+  setAcceptDrops(true);
   FormCreate();
   connectHandlers();
   m_graphInput = new GraphInput(*this);
@@ -139,7 +136,8 @@ void TForm1::createControls() {
   CheckListBox->setObjectName(QStringLiteral("CheckListBox"));
   CheckListBox->setGeometry(8, 48, 129, 57);
   CheckListBox->setUniformItemSizes(true);
-  CheckListBox->setItemDelegate(new FixedRowDelegate(13, CheckListBox));
+  CheckListBox->setIconSize(SwatchSize);
+  CheckListBox->setItemDelegate(new LegendDelegate(ListItemHeight, SwatchSize, CheckListBox));
   CheckListBox->setToolTip(QStringLiteral("This list shows all the replays you have loaded"));
 
   Button1 = MakeButton(GroupBox1, LoadCaption, {8, 16, 129, 17},
@@ -248,7 +246,22 @@ void TForm1::FormResize() {
   DrawGraph();
 }
 
-void TForm1::DrawGraph() { m_session->render(CoordSurface->surface(), m_glyphs); }
+void TForm1::DrawGraph() {
+  m_session->render(CoordSurface->surface(), m_glyphs);
+  syncLegend();
+}
+
+void TForm1::syncLegend() {
+  // The legend is the key to the picture just drawn, so it takes the colours at each redraw:
+  // a colour picked in the Infobox reaches the list when it reaches the traces.
+  const QSignalBlocker noCheckHandler(CheckListBox);
+  for (int i = 0; i < CheckListBox->count() && m_inputs->IsIndex(i); ++i) {
+    const QColor colour = ToQColor(m_inputs->ColorValue(i));
+    QListWidgetItem* item = CheckListBox->item(i);
+    if (item->data(Qt::DecorationRole) != QVariant(colour))
+      item->setData(Qt::DecorationRole, colour);
+  }
+}
 
 void TForm1::channelsFromBoxes() {
   m_session->setChannel(Channel::Steering, CB3->isChecked());
@@ -257,16 +270,18 @@ void TForm1::channelsFromBoxes() {
   m_session->setChannel(Channel::Buttons, CB4->isChecked());
 }
 
-bool TForm1::loadReplay(const QString& path) {
+bool TForm1::loadReplay(const QString& path, bool nameInError) {
   Expected<int> loaded = LoadReplay(*m_inputs, path.toStdString());
   if (!loaded) {
     // The store is untouched, so the list gets no item either.
-    m_dialogs.showError(this, ErrorText(loaded.error().Message));
+    const std::string& message = loaded.error().Message;
+    m_dialogs.showError(this, nameInError ? FileErrorText(path, message) : ErrorText(message));
     return false;
   }
   const int r = loaded.value();
   auto* item = new QListWidgetItem(QFileInfo(path).fileName());
   item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+  item->setData(Qt::DecorationRole, ToQColor(m_inputs->ColorValue(r)));
   // Set before the item joins the list, so that no check handler runs for it.
   item->setCheckState(m_inputs->Visible()[r] != 0 ? Qt::Checked : Qt::Unchecked);
   CheckListBox->addItem(item);
@@ -280,7 +295,8 @@ bool TForm1::loadReplay(const QString& path) {
 void TForm1::Button1Click() {
   const std::optional<QString> path = m_dialogs.openReplayFile(this);
   if (!path) return;
-  if (loadReplay(*path)) DrawGraph();
+  // The user has just picked this one file, so the box gives the reader's message alone.
+  if (loadReplay(*path, false)) DrawGraph();
 }
 
 QStringList TForm1::LoadFiles(const QStringList& paths) {
@@ -290,9 +306,46 @@ QStringList TForm1::LoadFiles(const QStringList& paths) {
       skipped.append(path);
       continue;
     }
-    if (loadReplay(path)) DrawGraph();
+    // Several files arrive at once here, so the box says which one failed.
+    if (loadReplay(path, true)) DrawGraph();
   }
   return skipped;
+}
+
+void TForm1::DropFiles(const QStringList& paths) {
+  const QStringList skipped = LoadFiles(paths);
+  if (!skipped.isEmpty()) m_dialogs.showError(this, SkippedFilesText(skipped));
+}
+
+namespace {
+
+/// Takes a drag that carries a local file, as a copy: a file manager offering a move must not
+/// delete the replay once it has been read.
+bool AcceptFileDrag(QDropEvent* event) {
+  const QMimeData* data = event->mimeData();
+  if (data == nullptr || LocalFilesIn(*data).isEmpty() ||
+      !(event->possibleActions() & Qt::CopyAction)) {
+    event->ignore();
+    return false;
+  }
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  return true;
+}
+
+}  // namespace
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) { AcceptFileDrag(event); }
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) { AcceptFileDrag(event); }
+
+void TForm1::dropEvent(QDropEvent* event) {
+  if (!AcceptFileDrag(event)) return;
+  const QStringList files = LocalFilesIn(*event->mimeData());
+  // Loaded once the drop has returned: an error box must not hold the file manager's drag
+  // open while it waits for the user.
+  QMetaObject::invokeMethod(
+      this, [this, files] { DropFiles(files); }, Qt::QueuedConnection);
 }
 
 void TForm1::CheckListBoxClick() {

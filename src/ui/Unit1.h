@@ -59,6 +59,8 @@ class TForm1 : public QWidget {
   /// Loads each file as "Load Replay File" would with that file picked. Files beyond the
   /// eighth are not loaded; their names are returned.
   QStringList LoadFiles(const QStringList& paths);
+  /// Loads dropped files as `LoadFiles` does and names the files it skipped in one error box.
+  void DropFiles(const QStringList& paths);
 
   // Controls under their designer names.
   ImageControl* Image1 = nullptr;
@@ -105,12 +107,18 @@ class TForm1 : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void createControls();
   void connectHandlers();
-  /// Loads one file into the store and the list; false when it failed (the error box told).
-  bool loadReplay(const QString& path);
+  /// Loads one file into the store and the list; false when it failed (the error box told,
+  /// naming the file when `nameInError`).
+  bool loadReplay(const QString& path, bool nameInError);
+  /// The list items' swatches from the store's colours.
+  void syncLegend();
   /// The list's current item if it names a store entry, else −1.
   int currentReplay() const;
   /// The four channel boxes into the session.

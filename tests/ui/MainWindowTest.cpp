@@ -287,7 +287,8 @@ void MainWindowTest::commandLineFilesLoadLikeTheButton() {
     if (i == 2) paths.append(f.dir.filePath(QStringLiteral("missing.krx")));
   }
   const QStringList skipped = w.LoadFiles(paths);
-  QCOMPARE(f.dialogs.errors, QStringList{QStringLiteral("File not found.")});
+  // One of several files failed, so its box names it.
+  QCOMPARE(f.dialogs.errors, QStringList{QStringLiteral("missing.krx: File not found.")});
   QCOMPARE(w.Inputs().Count(), 8);
   QCOMPARE(w.CheckListBox->count(), 8);
   QCOMPARE(w.CheckListBox->item(3)->text(), QStringLiteral("run3.krx"));

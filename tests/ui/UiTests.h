@@ -65,6 +65,17 @@ class GraphInputTest : public QObject {
   void windowShortcuts();
 };
 
+class FilesAndLegendTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void dropLoadsEachFileLikeTheButton_data();
+  void dropLoadsEachFileLikeTheButton();
+  void dragWithoutALocalFileIsRefused_data();
+  void dragWithoutALocalFileIsRefused();
+  void openDialogErrorKeepsTheMessageAlone();
+  void legendSwatchShowsTheGraphColour();
+};
+
 class AboutBoxTest : public QObject {
   Q_OBJECT
  private slots:

@@ -20,6 +20,10 @@ int main(int argc, char* argv[]) {
     failed += QTest::qExec(&test, argc, argv);
   }
   {
+    traxelo::testing::FilesAndLegendTest test;
+    failed += QTest::qExec(&test, argc, argv);
+  }
+  {
     traxelo::testing::AboutBoxTest test;
     failed += QTest::qExec(&test, argc, argv);
   }

@@ -1,0 +1,27 @@
+#include "ui/FileDrop.h"
+
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
+
+namespace traxelo {
+
+QStringList LocalFilesIn(const QMimeData& data) {
+  QStringList files;
+  if (!data.hasUrls()) return files;
+  for (const QUrl& url : data.urls()) {
+    if (!url.isLocalFile()) continue;
+    const QString path = url.toLocalFile();
+    if (!path.isEmpty()) files.append(path);
+  }
+  return files;
+}
+
+QString SkippedFilesText(const QStringList& paths) {
+  QStringList names;
+  names.reserve(paths.size());
+  for (const QString& path : paths) names.append(QFileInfo(path).fileName());
+  return QStringLiteral("8 files max, not loaded: %1.").arg(names.join(QStringLiteral(", ")));
+}
+
+}  // namespace traxelo
