@@ -14,29 +14,19 @@
 #include <string>
 #include <vector>
 
+#include "FuzzCheck.h"
 #include "MemorySource.h"
 #include "ReferenceDecoder.h"
 #include "ReplayWriter.h"
 #include "data/dump.h"
 #include "graph/DrawGraph.h"
-#include "graph/RasterSurface.h"
+#include "RasterSurface.h"
 #include "stats/ReplayStats.h"
-
-extern "C" const char* __asan_default_options() { return "detect_leaks=1"; }
-extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
 
 namespace {
 
 using namespace traxelo;
-
-[[noreturn]] void Fail(const char* what) {
-  std::fprintf(stderr, "invariant broken: %s\n", what);
-  std::abort();
-}
-
-void Check(bool ok, const char* what) {
-  if (!ok) Fail(what);
-}
+using fuzzing::Check;
 
 constexpr std::size_t SettingsBytes = 8;
 constexpr std::uint8_t FillerMark = 0xD4;

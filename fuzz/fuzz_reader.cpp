@@ -8,27 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "FuzzCheck.h"
 #include "ReferenceDecoder.h"
 #include "ReplayWriter.h"
 #include "data/dump.h"
 
-extern "C" const char* __asan_default_options() { return "detect_leaks=1"; }
-// The core is built with recoverable checks; here any undefined behaviour must stop the run.
-extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
-
 namespace {
 
 using namespace traxelo;
+using fuzzing::Check;
 using fuzzing::ReferenceDecode;
-
-[[noreturn]] void Fail(const char* what) {
-  std::fprintf(stderr, "invariant broken: %s\n", what);
-  std::abort();
-}
-
-void Check(bool ok, const char* what) {
-  if (!ok) Fail(what);
-}
 
 void CheckFile(std::span<const std::uint8_t> file) {
   const auto blocks = DecodeReplayStream(file);

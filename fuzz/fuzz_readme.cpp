@@ -11,24 +11,14 @@
 #include <string_view>
 #include <vector>
 
+#include "FuzzCheck.h"
 #include "MemorySource.h"
 #include "data/ReadmeText.h"
-
-extern "C" const char* __asan_default_options() { return "detect_leaks=1"; }
-extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
 
 namespace {
 
 using namespace traxelo;
-
-[[noreturn]] void Fail(const char* what) {
-  std::fprintf(stderr, "invariant broken: %s\n", what);
-  std::abort();
-}
-
-void Check(bool ok, const char* what) {
-  if (!ok) Fail(what);
-}
+using fuzzing::Check;
 
 }  // namespace
 

@@ -4,19 +4,7 @@
 # programs answering --help/--version without a display, the completion offering the options.
 set -uo pipefail
 build=$1 version=$2
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-passed=0 failed=0
-check() {  # check DESCRIPTION COMMAND...
-  local what=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    echo "FAILED: $what" >&2
-  fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
 if ! cmake --install "$build" --prefix "$tmp/usr" >"$tmp/install.log" 2>&1; then
   cat "$tmp/install.log" >&2
