@@ -54,15 +54,28 @@ std::vector<float> Box(const std::vector<float>& x, int h) {
   while (ring < static_cast<std::size_t>(2 * h + 2)) ring *= 2;
   const std::size_t mask = ring - 1;
   std::vector<double> prefix(ring, 0.0);  // prefix[k & mask] = x[0] + … + x[k − 1]
+  for (int k = 0; k < std::min(h, n); ++k) prefix[(k + 1) & mask] = prefix[k & mask] + x[k];
   std::vector<float> out;
   out.reserve(x.size());
-  int summed = 0;
-  for (int i = 0; i < n; ++i) {
+  const auto mean = [&](int i) {
     const int a = std::max(0, i - h);
     const int b = std::min(n - 1, i + h);
-    for (; summed <= b; ++summed) prefix[(summed + 1) & mask] = prefix[summed & mask] + x[summed];
-    out.push_back(static_cast<float>((prefix[(b + 1) & mask] - prefix[a & mask]) / (b - a + 1)));
+    return static_cast<float>((prefix[(b + 1) & mask] - prefix[a & mask]) / (b - a + 1));
+  };
+  // The full window in the middle needs no clamping.
+  const int middleFrom = std::min(h, n);
+  const int middleTo = std::max(middleFrom, n - h);
+  for (int i = 0; i < middleFrom; ++i) {
+    if (i + h < n) prefix[(i + h + 1) & mask] = prefix[(i + h) & mask] + x[i + h];
+    out.push_back(mean(i));
   }
+  const double width = 2 * h + 1;
+  for (int i = middleFrom; i < middleTo; ++i) {
+    prefix[(i + h + 1) & mask] = prefix[(i + h) & mask] + x[i + h];
+    out.push_back(
+        static_cast<float>((prefix[(i + h + 1) & mask] - prefix[(i - h) & mask]) / width));
+  }
+  for (int i = middleTo; i < n; ++i) out.push_back(mean(i));
   return out;
 }
 
@@ -324,9 +337,9 @@ constexpr int BandRadius = 10;
 std::vector<std::uint8_t> Informative(const TInputData& reference, int halfWidth) {
   const std::vector<float> steer = Smooth(RacePart(reference.Steering, true, 1.0f), halfWidth);
   const int n = static_cast<int>(steer.size());
-  std::vector<float> magnitude(steer.size());
-  for (int i = 0; i < n; ++i) magnitude[i] = std::fabs(steer[i]);
-  std::vector<float> sorted = magnitude;
+  std::vector<float> sorted;
+  sorted.reserve(steer.size());
+  for (float v : steer) sorted.push_back(std::fabs(v));
   const auto q = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() * 95 / 100);
   std::nth_element(sorted.begin(), q, sorted.end());
   const float threshold = std::max(4.0f, 0.25f * *q);
@@ -386,8 +399,12 @@ std::vector<std::uint8_t> Trimmed(std::vector<std::uint8_t> informative) {
 
 std::vector<int> WarpRace(const TInputData& reference, const TInputData& run) {
   const int halfWidth = HalfWidthFor(reference, run);
-  std::vector<Features> r{BaseFeatures(reference, halfWidth)};
-  std::vector<Features> s{BaseFeatures(run, halfWidth)};
+  // Built in place: a list initialiser would copy the finest level of both runs.
+  std::vector<Features> r, s;
+  r.reserve(CoarseLevel + 1);
+  s.reserve(CoarseLevel + 1);
+  r.push_back(BaseFeatures(reference, halfWidth));
+  s.push_back(BaseFeatures(run, halfWidth));
   while (static_cast<int>(r.size()) <= CoarseLevel) {
     r.push_back(Halve(r.back()));
     s.push_back(Halve(s.back()));
