@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 
 namespace traxelo::align {
 namespace {
@@ -44,17 +45,37 @@ std::vector<float> RacePart(const std::vector<TSampleBlock>& blocks, bool isSign
   return out;
 }
 
-// A moving average over 2h + 1 samples, the ends held.
+// A moving average over 2h + 1 samples, the ends held. The running sums are kept in double and
+// only the last 2h + 2 of them are held: an hour's channel would otherwise pass through memory
+// three times over.
 std::vector<float> Box(const std::vector<float>& x, int h) {
   const int n = static_cast<int>(x.size());
-  std::vector<double> prefix(static_cast<std::size_t>(n) + 1, 0.0);
-  for (int i = 0; i < n; ++i) prefix[i + 1] = prefix[i] + x[i];
-  std::vector<float> out(x.size());
-  for (int i = 0; i < n; ++i) {
+  std::size_t ring = 1;
+  while (ring < static_cast<std::size_t>(2 * h + 2)) ring *= 2;
+  const std::size_t mask = ring - 1;
+  std::vector<double> prefix(ring, 0.0);  // prefix[k & mask] = x[0] + … + x[k − 1]
+  for (int k = 0; k < std::min(h, n); ++k) prefix[(k + 1) & mask] = prefix[k & mask] + x[k];
+  std::vector<float> out;
+  out.reserve(x.size());
+  const auto mean = [&](int i) {
     const int a = std::max(0, i - h);
     const int b = std::min(n - 1, i + h);
-    out[i] = static_cast<float>((prefix[b + 1] - prefix[a]) / (b - a + 1));
+    return static_cast<float>((prefix[(b + 1) & mask] - prefix[a & mask]) / (b - a + 1));
+  };
+  // The full window in the middle needs no clamping.
+  const int middleFrom = std::min(h, n);
+  const int middleTo = std::max(middleFrom, n - h);
+  for (int i = 0; i < middleFrom; ++i) {
+    if (i + h < n) prefix[(i + h + 1) & mask] = prefix[(i + h) & mask] + x[i + h];
+    out.push_back(mean(i));
   }
+  const double width = 2 * h + 1;
+  for (int i = middleFrom; i < middleTo; ++i) {
+    prefix[(i + h + 1) & mask] = prefix[(i + h) & mask] + x[i + h];
+    out.push_back(
+        static_cast<float>((prefix[(i + h + 1) & mask] - prefix[(i - h) & mask]) / width));
+  }
+  for (int i = middleTo; i < n; ++i) out.push_back(mean(i));
   return out;
 }
 
@@ -149,6 +170,48 @@ struct Band {
   std::vector<int> Hi;
 };
 
+// Which step led into each cell of the search, two bits a cell, every row starting on a byte of
+// its own. At a quarter of a byte a cell, written once and read once, an hour's finest level
+// stays close to the processor instead of streaming megabytes through memory.
+class Steps {
+ public:
+  static std::size_t BytesFor(int width) { return (static_cast<std::size_t>(width) + 3) / 4; }
+
+  explicit Steps(std::size_t bytes) : Bits(std::make_unique_for_overwrite<std::uint8_t[]>(bytes)) {}
+
+  std::uint8_t* Row(std::size_t at) { return Bits.get() + at; }
+  std::uint8_t At(std::size_t row, int k) const {
+    return (Bits[row + static_cast<std::size_t>(k) / 4] >> (2 * (k % 4))) & 3;
+  }
+
+ private:
+  std::unique_ptr<std::uint8_t[]> Bits;
+};
+
+// Collects a row's steps four to a byte.
+class StepWriter {
+ public:
+  explicit StepWriter(std::uint8_t* row) : Out(row) {}
+  void Put(unsigned how) {
+    Pending |= how << Shift;
+    Shift += 2;
+    if (Shift == 8) Flush();
+  }
+  void Finish() {
+    if (Shift > 0) Flush();
+  }
+
+ private:
+  void Flush() {
+    *Out++ = static_cast<std::uint8_t>(Pending);
+    Pending = 0;
+    Shift = 0;
+  }
+  std::uint8_t* Out;
+  unsigned Pending = 0;
+  int Shift = 0;
+};
+
 // Dynamic time warping inside a band, one run sample per reference sample: from row to row j
 // stays (0), moves on by one (1) or by two (2). Starts at (0, 0), ends anywhere in the last row.
 // With `follow` > 0 the band is not given but follows the search: each row spans `follow` cells
@@ -157,12 +220,16 @@ struct Band {
 std::vector<int> Warp(const Features& r, const Features& s, Band& band, Weights w, int follow) {
   const int nR = r.Size();
   const int nS = s.Size();
+  std::size_t bytes = 0;
   if (follow > 0) {
     band.Lo.assign(static_cast<std::size_t>(nR), 0);
     band.Hi.assign(static_cast<std::size_t>(nR), 0);
+    bytes = static_cast<std::size_t>(nR) * Steps::BytesFor(2 * follow + 1);
+  } else {
+    for (int i = 0; i < nR; ++i) bytes += Steps::BytesFor(band.Hi[i] - band.Lo[i] + 1);
   }
-  std::vector<std::int64_t> offset(static_cast<std::size_t>(nR) + 1, 0);
-  std::vector<std::uint8_t> step;
+  Steps steps(bytes);
+  std::size_t rowAt = 0;
   std::vector<float> prev, cur;
 
   const auto cost = [&](int i, int j) {
@@ -184,15 +251,12 @@ std::vector<int> Warp(const Features& r, const Features& s, Band& band, Weights 
     }
     const int lo = band.Lo[i];
     const int hi = band.Hi[i];
-    offset[i + 1] = offset[i] + (hi - lo + 1);
-    step.resize(static_cast<std::size_t>(offset[i + 1]));
     cur.assign(static_cast<std::size_t>(hi - lo + 1), Infinity);
-    std::uint8_t* st = step.data() + offset[i];
+    StepWriter st(steps.Row(rowAt));
+    rowAt += Steps::BytesFor(hi - lo + 1);
     if (i == 0) {
-      if (lo == 0) {
-        cur[0] = cost(0, 0);
-        st[0] = 1;
-      }
+      if (lo == 0) cur[0] = cost(0, 0);
+      for (int j = lo; j <= hi; ++j) st.Put(j == 0 ? 1 : 0);
     } else {
       const int plo = band.Lo[i - 1];
       const int phi = band.Hi[i - 1];
@@ -201,7 +265,7 @@ std::vector<int> Warp(const Features& r, const Features& s, Band& band, Weights 
         // The diagonal first, and only a strictly better other step replaces it: identical runs
         // then warp onto the diagonal exactly.
         float best = previous(j - 1);
-        std::uint8_t how = 1;
+        unsigned how = 1;
         const bool last = j == nS - 1;
         const float stay = previous(j) + (last ? 0.0f : StepPenalty);
         const float hurry = previous(j - 2) + StepPenalty;
@@ -210,9 +274,10 @@ std::vector<int> Warp(const Features& r, const Features& s, Band& band, Weights 
         float c = cost(i, j);
         if (last && how == 0) c = std::min(c + StepPenalty, BeyondEnd);
         cur[j - lo] = best + c;
-        st[j - lo] = how;
+        st.Put(how);
       }
     }
+    st.Finish();
     float rowBest = Infinity;
     for (int j = lo; j <= hi; ++j) {
       if (cur[j - lo] < rowBest) rowBest = cur[j - lo], bestJ = j;
@@ -233,8 +298,9 @@ std::vector<int> Warp(const Features& r, const Features& s, Band& band, Weights 
     return path;
   }
   for (int i = nR - 1; i >= 0; --i) {
+    rowAt -= Steps::BytesFor(band.Hi[i] - band.Lo[i] + 1);
     path[i] = j;
-    j -= step[offset[i] + (j - band.Lo[i])];
+    j -= steps.At(rowAt, j - band.Lo[i]);
     if (i > 0) j = std::clamp(j, band.Lo[i - 1], band.Hi[i - 1]);
   }
   return path;
@@ -271,9 +337,9 @@ constexpr int BandRadius = 10;
 std::vector<std::uint8_t> Informative(const TInputData& reference, int halfWidth) {
   const std::vector<float> steer = Smooth(RacePart(reference.Steering, true, 1.0f), halfWidth);
   const int n = static_cast<int>(steer.size());
-  std::vector<float> magnitude(steer.size());
-  for (int i = 0; i < n; ++i) magnitude[i] = std::fabs(steer[i]);
-  std::vector<float> sorted = magnitude;
+  std::vector<float> sorted;
+  sorted.reserve(steer.size());
+  for (float v : steer) sorted.push_back(std::fabs(v));
   const auto q = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() * 95 / 100);
   std::nth_element(sorted.begin(), q, sorted.end());
   const float threshold = std::max(4.0f, 0.25f * *q);
@@ -333,8 +399,12 @@ std::vector<std::uint8_t> Trimmed(std::vector<std::uint8_t> informative) {
 
 std::vector<int> WarpRace(const TInputData& reference, const TInputData& run) {
   const int halfWidth = HalfWidthFor(reference, run);
-  std::vector<Features> r{BaseFeatures(reference, halfWidth)};
-  std::vector<Features> s{BaseFeatures(run, halfWidth)};
+  // Built in place: a list initialiser would copy the finest level of both runs.
+  std::vector<Features> r, s;
+  r.reserve(CoarseLevel + 1);
+  s.reserve(CoarseLevel + 1);
+  r.push_back(BaseFeatures(reference, halfWidth));
+  s.push_back(BaseFeatures(run, halfWidth));
   while (static_cast<int>(r.size()) <= CoarseLevel) {
     r.push_back(Halve(r.back()));
     s.push_back(Halve(s.back()));
