@@ -16,11 +16,11 @@
 
 #include "FuzzCheck.h"
 #include "MemorySource.h"
+#include "RasterSurface.h"
 #include "ReferenceDecoder.h"
 #include "ReplayWriter.h"
 #include "data/dump.h"
 #include "graph/DrawGraph.h"
-#include "RasterSurface.h"
 #include "stats/ReplayStats.h"
 
 namespace {
