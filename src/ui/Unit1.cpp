@@ -248,7 +248,11 @@ void TForm1::FormResize() {
   DrawGraph();
 }
 
-void TForm1::DrawGraph() { m_session->render(CoordSurface->surface(), m_glyphs); }
+void TForm1::DrawGraph() {
+  // A replay loaded or shown while warping needs its correspondence; it arrives later.
+  if (m_graphInput != nullptr) m_graphInput->requestAlignments();
+  m_session->render(CoordSurface->surface(), m_glyphs);
+}
 
 void TForm1::channelsFromBoxes() {
   m_session->setChannel(Channel::Steering, CB3->isChecked());
