@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ReferenceDecoder.h"
 #include "ReplayWriter.h"
 #include "data/dump.h"
 
@@ -18,6 +19,7 @@ extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print
 namespace {
 
 using namespace traxelo;
+using fuzzing::ReferenceDecode;
 
 [[noreturn]] void Fail(const char* what) {
   std::fprintf(stderr, "invariant broken: %s\n", what);
@@ -26,51 +28,6 @@ using namespace traxelo;
 
 void Check(bool ok, const char* what) {
   if (!ok) Fail(what);
-}
-
-// The decoding loop as plainly as it can be written, one logical byte read at a time, with the
-// reader's error precedence: a repeat run reads its value before the block end is checked, a
-// literal run is checked against the block end before its bytes are read.
-Expected<TReplayArray> ReferenceDecode(std::span<const std::uint8_t> file) {
-  std::size_t pos = StreamOffset;
-  const auto readByte = [&](std::uint8_t& v) {
-    if (pos >= file.size()) return false;
-    v = file[pos++];
-    return true;
-  };
-  const auto invalid = [](std::size_t at) {
-    return ReplayError{0, "Invalid replay data at byte " + std::to_string(at)};
-  };
-  TReplayArray result(1);
-  TSampleBlock work{};
-  std::size_t b = 0;
-  for (;;) {
-    int i = 0;
-    std::int8_t c = 0;
-    do {
-      const std::size_t header = pos;
-      std::uint8_t byte = 0;
-      if (!readByte(byte)) return IoError(IoCode::ReadBeyondEnd);
-      c = static_cast<std::int8_t>(byte);
-      if (c > 0) {
-        std::uint8_t value = 0;
-        if (!readByte(value)) return IoError(IoCode::ReadBeyondEnd);
-        if (i + c > 32) return invalid(header);
-        for (int n = 0; n < c; ++n) work.at(static_cast<std::size_t>(i++)) = value;
-      } else if (c < 0) {
-        if (i - c > 32) return invalid(header);
-        for (int n = 0; n < -c; ++n) {
-          std::uint8_t v = 0;
-          if (!readByte(v)) return IoError(IoCode::ReadBeyondEnd);
-          work.at(static_cast<std::size_t>(i++)) = v;
-        }
-      }
-    } while (i != 32 && c != 0);
-    result.at(b) = work;
-    result.emplace_back();
-    ++b;
-    if (c == 0) return result;
-  }
 }
 
 void CheckFile(std::span<const std::uint8_t> file) {

@@ -70,12 +70,15 @@ double Circuit::LapLength() const {
   return sum;
 }
 
-Circuit MakeCircuit(std::uint32_t seed, int corners) {
+Circuit MakeCircuit(std::uint32_t seed, int corners, double longStraights) {
   Random rnd(seed ^ 0xC1C1u);
+  // Its own stream, so that circuits without long straights stay as they always were.
+  Random flat(seed ^ 0xF1A7u);
   Circuit c;
   for (int i = 0; i < corners; ++i) {
     // Now and then two corners follow closely: an S-bend or a double apex.
-    const double straight = rnd.Chance(0.25) ? rnd.Uniform(15, 50) : rnd.Uniform(80, 520);
+    double straight = rnd.Chance(0.25) ? rnd.Uniform(15, 50) : rnd.Uniform(80, 520);
+    if (longStraights > 0 && flat.Chance(longStraights)) straight = flat.Uniform(600, 1600);
     c.Sections.push_back({straight, 0, 0});
     const double severity = rnd.Uniform(0.15, 1.0);
     const int direction = rnd.Chance(0.5) ? -1 : 1;
@@ -101,7 +104,7 @@ Run Drive(const Circuit& circuit, const Driver& driver, double laps) {
   std::vector<SectionHabit> habits(static_cast<std::size_t>(totalLaps * sectionCount));
   for (auto& h : habits) {
     h.Pace = basePace * rnd.Uniform(0.955, 1.045);
-    h.Pressure = basePressure * rnd.Uniform(0.955, 1.045);
+    h.Pressure = basePressure * rnd.Uniform(1 - driver.PressureSpread, 1 + driver.PressureSpread);
     h.Steer = baseSteer * rnd.Uniform(0.955, 1.045);
     h.Mistake = rnd.Chance(driver.MistakesPerLap / std::max(1, sectionCount / 2));
   }
@@ -208,18 +211,18 @@ Run Drive(const Circuit& circuit, const Driver& driver, double laps) {
     }
     if (at(mistake, xi) > 0.5) throttleWanted[i] *= 0.3;
     // Small corrections: a slow wander and now and then a quick blip on the wheel.
-    wander = 0.97 * wander + 0.6 * rnd.Normal();
+    wander = 0.97 * wander + 0.6 * driver.Noise * rnd.Normal();
     if (blipLeft <= 0 && rnd.Chance(1.0 / (SamplesPerSecond * 9))) {
       blipLength = rnd.Uniform(8, 18);
       blipLeft = blipLength;
-      blipSize = rnd.Uniform(6, 16) * (rnd.Chance(0.5) ? -1 : 1);
+      blipSize = driver.Noise * rnd.Uniform(6, 16) * (rnd.Chance(0.5) ? -1 : 1);
     }
     double blip = 0;
     if (blipLeft > 0) {
       blip = blipSize * std::sin(Pi * (blipLength - blipLeft) / blipLength);
       blipLeft -= 1;
     }
-    steerWanted[i] = at(steerShape, xi) + wander + blip + 1.2 * rnd.Normal();
+    steerWanted[i] = at(steerShape, xi) + wander + blip + 1.2 * driver.Noise * rnd.Normal();
   }
   // The throttle comes off a moment before each braking.
   const int lift = static_cast<int>(std::lround(liftSeconds * SamplesPerSecond));
@@ -232,10 +235,13 @@ Run Drive(const Circuit& circuit, const Driver& driver, double laps) {
   // The wanted inputs as the game receives them.
   std::vector<int> steer(n, 0), throttle(n, 0), brake(n, 0), buttons(n, 0);
   if (keyboard) {
-    // Keys are on or off; a gentle input is a pattern of taps, a share of every quarter second
-    // held down, centred in the quarter so that the taps follow the intent without lag.
-    constexpr int TapPeriod = 8;
-    int steerKey = 0, steerHeld = 0, throttleHeld = 0;
+    // Keys are on or off; a gentle input is a pattern of taps, a share of every period held
+    // down, centred in the period so that the taps follow the intent without lag; an uneven
+    // hand starts each tap a little early or late.
+    const int TapPeriod = std::max(2, driver.TapPeriod);
+    // Its own stream, so that even hands leave the rest of the run as it was.
+    Random tapRnd(driver.Seed ^ 0x7A95u);
+    int steerKey = 0, steerHeld = 0, throttleHeld = 0, shift = 0;
     for (int i = 0; i < n; ++i) {
       const int phase = i % TapPeriod;
       if (phase == 0) {
@@ -245,9 +251,11 @@ Run Drive(const Circuit& circuit, const Driver& driver, double laps) {
         steerHeld = static_cast<int>(std::lround(std::min(1.0, std::fabs(want)) * TapPeriod));
         throttleHeld =
             static_cast<int>(std::lround(std::clamp(throttleWanted[middle], 0.0, 1.0) * TapPeriod));
+        if (driver.TapJitter > 0)
+          shift = static_cast<int>(tapRnd.Next() % (2 * driver.TapJitter + 1)) - driver.TapJitter;
       }
       const auto held = [&](int count) {
-        const int from = (TapPeriod - count) / 2;
+        const int from = std::clamp((TapPeriod - count) / 2 + shift, 0, TapPeriod - count);
         return phase >= from && phase < from + count;
       };
       steer[i] = held(steerHeld) ? (steerKey > 0 ? 127 : -128) : 0;
@@ -312,6 +320,27 @@ Pair MakePair(std::uint32_t seed, double raceSeconds, InputStyle referenceStyle,
   const double laps = raceSeconds * 62 / pair.Track.LapLength();
   pair.Reference = Drive(pair.Track, {seed * 2u + 101u, referenceStyle}, laps);
   pair.Other = Drive(pair.Track, {seed * 2u + 102u, otherStyle}, laps);
+  return pair;
+}
+
+Pair MakeVariedPair(std::uint32_t seed, double raceSeconds, InputStyle referenceStyle,
+                    InputStyle otherStyle) {
+  Random rnd(seed ^ 0x5EEDu);
+  Pair pair;
+  const double longStraights = rnd.Chance(0.5) ? rnd.Uniform(0.1, 0.4) : 0.0;
+  pair.Track = MakeCircuit(seed * 7919u + 13u, 6 + static_cast<int>(seed % 13), longStraights);
+  const double laps = raceSeconds * 62 / pair.Track.LapLength();
+  const auto driver = [&](std::uint32_t driverSeed, InputStyle style) {
+    Driver d{driverSeed, style};
+    d.MistakesPerLap = rnd.Uniform(0, 0.9);
+    d.TapPeriod = 6 + static_cast<int>(rnd.Next() % 5);
+    d.TapJitter = static_cast<int>(rnd.Next() % 3);
+    d.Noise = rnd.Uniform(0.5, 1.8);
+    d.PressureSpread = rnd.Uniform(0.0, 0.045);
+    return d;
+  };
+  pair.Reference = Drive(pair.Track, driver(seed * 2u + 101u, referenceStyle), laps);
+  pair.Other = Drive(pair.Track, driver(seed * 2u + 102u, otherStyle), laps);
   return pair;
 }
 

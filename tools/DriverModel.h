@@ -24,8 +24,10 @@ struct Circuit {
   double LapLength() const;
 };
 
-/// An invented circuit of straights and corners, the same for the same seed.
-Circuit MakeCircuit(std::uint32_t seed, int corners = 14);
+/// An invented circuit of straights and corners, the same for the same seed. With
+/// `longStraights` > 0 that share of the straights (on average) is a long flat stretch of
+/// 0.6 … 1.6 km, where the inputs say nothing for many seconds.
+Circuit MakeCircuit(std::uint32_t seed, int corners = 14, double longStraights = 0);
 
 /// How the driver's inputs reach the game.
 enum class InputStyle { Wheel, Keyboard };
@@ -36,6 +38,12 @@ struct Driver {
   std::uint32_t Seed = 1;
   InputStyle Style = InputStyle::Wheel;
   double MistakesPerLap = 0.3;  ///< a run wide now and then, on average
+  int TapPeriod = 8;            ///< keyboard: samples per tap pattern
+  int TapJitter = 0;            ///< keyboard: taps start up to this many samples early or late
+  double Noise = 1;             ///< scale of the wheel's wander, blips and jitter
+  /// Spread of the braking pressure per corner around the driver's own, ±; the driver's own
+  /// stays within ±10 %, so the whole stays within ±15 %.
+  double PressureSpread = 0.045;
 };
 
 /// A driven run: the replay's channels and, for every sample, where the car was.
@@ -66,6 +74,11 @@ struct Pair {
 };
 Pair MakePair(std::uint32_t seed, double raceSeconds, InputStyle referenceStyle,
               InputStyle otherStyle);
+
+/// Like `MakePair`, but the drivers' knobs (tap rhythm, noise, mistakes, pressure spread) and the
+/// circuit's long straights are drawn from `seed` too, within the tolerances the model promises.
+Pair MakeVariedPair(std::uint32_t seed, double raceSeconds, InputStyle referenceStyle,
+                    InputStyle otherStyle);
 
 /// For every sample i of `reference`, the sample of `run` nearest to the same place: the lead-in
 /// maps to itself, and places the run never reached map to its last sample.

@@ -1,9 +1,13 @@
 // traxelo-align-accuracy --write SECONDS DIR: writes the benchmarks' pair of that length as
 // DIR/reference.krx and DIR/run.krx, to measure traxelo-cli align from outside.
-// traxelo-align-accuracy [SECONDS...]: scores the alignment against the driver model's truth on
-// pairs of runs of the given race lengths (default 2 minutes to 1 hour), all style mixes.
-// Prints one line per pair and the summary per length: median and 95th percentile of |j − j_true|
-// in samples, and the share of brake onsets and apexes placed within 3 samples.
+// traxelo-align-accuracy [--varied] [SECONDS...]: scores the alignment against the driver model's
+// truth on pairs of runs of the given race lengths (default 2 minutes to 1 hour), all style
+// mixes, PAIRS pairs per length (environment, default 4). With --varied the drivers' knobs and
+// the circuits' long straights are drawn from each pair's seed as well.
+// Prints one line per pair, then per length and per style mix: the worst median and 95th
+// percentile of |j − j_true| in samples, the share of brake onsets and apexes placed within 3
+// samples over all pairs, and the worst pair's share.
+// With MISSES=1 in the environment it also lists every event placed more than 3 samples off.
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +24,52 @@
 using namespace traxelo;
 using drivermodel::InputStyle;
 
+namespace {
+
+struct Tally {
+  double WorstMedian = 0;
+  double WorstP95 = 0;
+  double WorstShare = 1;
+  double WorstBrakes = 1;
+  int Events = 0;
+  double Hits = 0;
+  int Pairs = 0;
+  void Add(const drivermodel::Score& s) {
+    WorstMedian = std::max(WorstMedian, s.Median);
+    WorstP95 = std::max(WorstP95, s.P95);
+    WorstShare = std::min(WorstShare, s.EventShare);
+    WorstBrakes = std::min(WorstBrakes, s.BrakeShare);
+    Events += s.Events;
+    Hits += s.EventShare * s.Events;
+    ++Pairs;
+  }
+  void Print(const char* what, double seconds) const {
+    if (Pairs == 0) return;
+    std::printf(
+        "%8.0f %5s: %2d pairs, worst median %.1f, worst p95 %.1f, event share %.3f of %d,"
+        " worst pair %.3f (brakes %.3f)\n",
+        seconds, what, Pairs, WorstMedian, WorstP95, Events ? Hits / Events : 1.0, Events,
+        WorstShare, WorstBrakes);
+  }
+};
+
+void ListMisses(const std::vector<int>& j, const drivermodel::Pair& pair) {
+  const auto truth = drivermodel::TrueCorrespondence(pair.Reference, pair.Other);
+  const double reached = pair.Other.Position.back();
+  const auto list = [&](const std::vector<int>& events, const char* what) {
+    for (int e : events) {
+      if (e >= static_cast<int>(j.size()) || pair.Reference.Position[e] > reached) continue;
+      if (std::abs(j[e] - truth[e]) > 3)
+        std::printf("    %s at %d: j %d, true %d (%+d)\n", what, e, j[e], truth[e],
+                    j[e] - truth[e]);
+    }
+  };
+  list(pair.Reference.BrakeOnsets, "brake");
+  list(pair.Reference.Apexes, "apex");
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (argc == 4 && std::string_view(argv[1]) == "--write") {
     const auto pair =
@@ -29,42 +79,47 @@ int main(int argc, char** argv) {
     testing::WriteBytes(dir + "/run.krx", testing::MakeReplayFile(pair.Other.Data));
     return 0;
   }
+  bool varied = false;
   std::vector<double> lengths;
-  for (int i = 1; i < argc; ++i) lengths.push_back(std::atof(argv[i]));
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--varied")
+      varied = true;
+    else
+      lengths.push_back(std::atof(argv[i]));
+  }
   if (lengths.empty()) lengths = {120, 300, 600, 1200, 1800, 3600};
   const InputStyle styles[][2] = {{InputStyle::Wheel, InputStyle::Wheel},
                                   {InputStyle::Wheel, InputStyle::Keyboard},
                                   {InputStyle::Keyboard, InputStyle::Wheel},
                                   {InputStyle::Keyboard, InputStyle::Keyboard}};
+  const char* mixNames[] = {"W/W", "W/K", "K/W", "K/K"};
   const int seedsPerLength = std::getenv("PAIRS") ? std::atoi(std::getenv("PAIRS")) : 4;
+  const bool misses = std::getenv("MISSES") != nullptr;
   std::printf("%8s %8s %5s %6s %6s %7s %6s %6s %6s %8s\n", "seconds", "seed", "style", "median",
               "p95", "events", "share", "brakes", "apexes", "ms");
   for (double seconds : lengths) {
-    std::vector<double> medians, p95s;
-    int events = 0;
-    double hits = 0;
+    Tally all;
+    Tally mixes[4];
     for (int k = 0; k < seedsPerLength; ++k) {
-      const auto seed = static_cast<std::uint32_t>(1000 * seconds + k);
+      const auto seed = static_cast<std::uint32_t>(1000 * seconds + k + (varied ? 500000 : 0));
       const auto& st = styles[k % 4];
-      const auto pair = drivermodel::MakePair(seed, seconds, st[0], st[1]);
+      const auto pair = varied ? drivermodel::MakeVariedPair(seed, seconds, st[0], st[1])
+                               : drivermodel::MakePair(seed, seconds, st[0], st[1]);
       const auto t0 = std::chrono::steady_clock::now();
       const auto j32 = align::AlignReplays(pair.Reference.Data, pair.Other.Data);
       const auto ms =
           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
       const std::vector<int> j(j32.begin(), j32.end());
       const auto score = drivermodel::ScoreCorrespondence(j, pair.Reference, pair.Other);
-      std::printf("%8.0f %8u %3c/%c %6.1f %6.1f %7d %6.3f %6.3f %6.3f %8.1f\n", seconds, seed,
-                  st[0] == InputStyle::Wheel ? 'W' : 'K', st[1] == InputStyle::Wheel ? 'W' : 'K',
-                  score.Median, score.P95, score.Events, score.EventShare, score.BrakeShare,
-                  score.ApexShare, ms);
-      medians.push_back(score.Median);
-      p95s.push_back(score.P95);
-      events += score.Events;
-      hits += score.EventShare * score.Events;
+      std::printf("%8.0f %8u %5s %6.1f %6.1f %7d %6.3f %6.3f %6.3f %8.1f\n", seconds, seed,
+                  mixNames[k % 4], score.Median, score.P95, score.Events, score.EventShare,
+                  score.BrakeShare, score.ApexShare, ms);
+      if (misses) ListMisses(j, pair);
+      all.Add(score);
+      mixes[k % 4].Add(score);
     }
-    std::printf("%8.0f  all: worst median %.1f, worst p95 %.1f, event share %.3f of %d\n", seconds,
-                *std::max_element(medians.begin(), medians.end()),
-                *std::max_element(p95s.begin(), p95s.end()), events ? hits / events : 1.0, events);
+    for (int m = 0; m < 4; ++m) mixes[m].Print(mixNames[m], seconds);
+    all.Print("all", seconds);
   }
   return 0;
 }

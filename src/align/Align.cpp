@@ -5,7 +5,10 @@
 // the coarse levels towards the right lap and straight. Each finer level searches a narrow band
 // around the coarser path, which keeps the cost linear in the length. Where the reference's
 // steering says nothing (a straight, the steady middle of a long corner) the path is replaced by
-// an even interpolation between the places on either side.
+// an even interpolation between the places on either side, anchored a little inside the stretches
+// where the steering changes: the warp is surest there, once it has the slope of a turn-in or an
+// unwind to hold on to, and its path is averaged over a few samples so that one noisy sample
+// cannot pull an anchor.
 
 #include "align/Align.h"
 
@@ -286,6 +289,48 @@ std::vector<std::uint8_t> Informative(const TInputData& reference, int halfWidth
   return informative;
 }
 
+// The offsets j − i of a path averaged over a symmetric window of up to 2·PathSmoothing + 1
+// samples (narrower near the ends, so that a path of equal offsets, identical runs above all,
+// stays exactly as it is). The warp's path steps through the noise of both runs' inputs; its
+// average follows the place more closely.
+constexpr int PathSmoothing = 16;
+
+std::vector<int> SmoothOffsets(const std::vector<int>& path) {
+  const int n = static_cast<int>(path.size());
+  std::vector<std::int64_t> prefix(static_cast<std::size_t>(n) + 1, 0);
+  for (int k = 0; k < n; ++k) prefix[k + 1] = prefix[k] + (path[k] - k);
+  std::vector<int> out(path.size());
+  for (int k = 0; k < n; ++k) {
+    const int h = std::min({PathSmoothing, k, n - 1 - k});
+    const double mean = static_cast<double>(prefix[k + h + 1] - prefix[k - h]) / (2 * h + 1);
+    out[k] = k + static_cast<int>(std::nearbyint(mean));
+  }
+  return out;
+}
+
+// Where the steering starts to change, the first samples are still nearly flat and the warp's
+// place there is a guess much like on the straight before; a little further in it is held by the
+// slope. The steady stretches therefore reach this far into each region of change (which keeps
+// at least its middle).
+constexpr int AnchorInset = 14;
+
+std::vector<std::uint8_t> Trimmed(std::vector<std::uint8_t> informative) {
+  const int n = static_cast<int>(informative.size());
+  for (int i = 0; i < n;) {
+    if (!informative[i]) {
+      ++i;
+      continue;
+    }
+    int e = i;
+    while (e < n && informative[e]) ++e;
+    const int cut = std::min(AnchorInset, (e - i - 1) / 2);
+    std::fill(informative.begin() + i, informative.begin() + i + cut, 0);
+    std::fill(informative.begin() + (e - cut), informative.begin() + e, 0);
+    i = e;
+  }
+  return informative;
+}
+
 std::vector<int> WarpRace(const TInputData& reference, const TInputData& run) {
   const int halfWidth = HalfWidthFor(reference, run);
   std::vector<Features> r{BaseFeatures(reference, halfWidth)};
@@ -303,9 +348,11 @@ std::vector<int> WarpRace(const TInputData& reference, const TInputData& run) {
     path = Warp(r[level], s[level], band, WeightsAt(level), 0);
   }
 
+  path = SmoothOffsets(path);
+
   // Even interpolation where the reference's steering is steady: the warp has nothing to hold
   // on to there and would bunch the whole difference at one end.
-  std::vector<std::uint8_t> informative = Informative(reference, halfWidth);
+  std::vector<std::uint8_t> informative = Trimmed(Informative(reference, halfWidth));
   const int n = static_cast<int>(path.size());
   constexpr int ShortestSteady = 12;
   informative[0] = 1;

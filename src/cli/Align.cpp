@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "align/Align.h"
+#include "cli/CommandLine.h"
 #include "cli/ExitCodes.h"
 #include "data/dump.h"
 
@@ -119,48 +120,31 @@ void WriteSummary(const std::string& reference, const std::string& run,
 }  // namespace
 
 int RunAlign(int argc, char** argv) {
-  bool csv = false;
-  bool optionsEnded = false;
-  std::vector<std::string> files;
-  for (int i = 2; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-      if (arg == "-h" || arg == "--help") {
-        std::fputs(AlignUsage, stdout);
-        return ExitOk;
-      }
-      if (arg == "--csv") {
-        csv = true;
-      } else if (arg == "--") {
-        optionsEnded = true;
-      } else {
-        std::fprintf(stderr, "traxelo-cli: align: unknown option '%s'\n\n%s",
-                     std::string(arg).c_str(), AlignUsage);
-        return ExitUsage;
-      }
-      continue;
-    }
-    files.emplace_back(arg);
+  enum { Csv };
+  static constexpr OptionSpec Options[] = {{"csv", 0, false, Csv}};
+  ParsedArguments args;
+  if (auto problem = ParseArguments(argc, argv, Options, args))
+    return UsageError("align", *problem);
+  if (args.Help) {
+    std::fputs(AlignUsage, stdout);
+    return FinishOutput(ExitOk);
   }
-  if (files.size() != 2) {
-    std::fprintf(stderr, "traxelo-cli: align: %s\n\n%s",
-                 files.size() < 2 ? "needs REFERENCE and RUN" : "takes exactly two files",
-                 AlignUsage);
-    return ExitUsage;
-  }
+  const bool csv = !args.Options.empty();
+  const std::vector<std::string>& files = args.Operands;
+  if (files.size() != 2)
+    return UsageError("align",
+                      files.size() < 2 ? "needs REFERENCE and RUN" : "takes exactly two files");
 
   std::vector<TInputData> data;
   for (const std::string& file : files) {
     auto replay = ReadReplay(file);
     if (!replay) {
-      std::fprintf(stderr, "traxelo-cli: %s: %s.\n", file.c_str(), replay.error().Message.c_str());
-      return ExitFailure;
+      return Failure("", file + ": " + replay.error().Message + ".");
     }
     data.push_back(std::move(replay.value().Data));
   }
   if (data[1].Seconds <= 0 && data[0].Seconds > 0) {
-    std::fprintf(stderr, "traxelo-cli: %s: holds no samples to align to.\n", files[1].c_str());
-    return ExitFailure;
+    return Failure("", files[1] + ": holds no samples to align to.");
   }
   const std::vector<std::int32_t> j = align::AlignReplays(data[0], data[1]);
   if (csv) {

@@ -3,6 +3,8 @@
 
 #include "cli/Render.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
@@ -18,7 +20,9 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/CommandLine.h"
 #include "cli/ExitCodes.h"
+#include "cli/OutputFile.h"
 #include "data/dump.h"
 #include "graph/DrawGraph.h"
 #include "graph/ViewSession.h"
@@ -45,14 +49,17 @@ constexpr const char* RenderUsage =
     "                     (default acceleration,buttons)\n"
     "  --hide N           replay N is not drawn (repeatable)\n"
     "  --color N=#RRGGBB  draw replay N in this colour (repeatable)\n"
-    "  -o OUT.png         the picture to write\n"
+    "  -o OUT.png         the picture to write ('-': standard output); also --output\n"
     "  -h, --help         show this help\n"
     "  --                 end of options (for file names that start with '-')\n"
+    "\n"
+    "A device or FIFO named by -o is written into, never replaced; any other file appears\n"
+    "or is replaced only once the whole picture is written.\n"
     "\n"
     "At most 8 files. Exit status: 0 when the picture was written, 1 when a file failed to\n"
     "load or an option is out of range (no picture is written), 2 on a usage error.\n";
 
-struct Failure {
+struct Problem {
   int Status;
   std::string Message;
 };
@@ -77,10 +84,10 @@ std::optional<int> parseInt(std::string_view s) {
   return v;
 }
 
-Failure usage(const std::string& message) { return {ExitUsage, message}; }
-Failure outOfRange(const std::string& message) { return {ExitFailure, message}; }
+Problem usage(const std::string& message) { return {ExitUsage, message}; }
+Problem outOfRange(const std::string& message) { return {ExitFailure, message}; }
 
-std::optional<Failure> parseChannels(std::string_view list, GraphView& view) {
+std::optional<Problem> parseChannels(std::string_view list, GraphView& view) {
   view.Steering = view.Acceleration = view.Brakes = view.Buttons = false;
   while (!list.empty()) {
     const std::size_t comma = list.find(',');
@@ -103,7 +110,7 @@ std::optional<Failure> parseChannels(std::string_view list, GraphView& view) {
   return std::nullopt;
 }
 
-std::optional<Failure> parseColor(std::string_view arg, std::pair<int, TColor>& out) {
+std::optional<Problem> parseColor(std::string_view arg, std::pair<int, TColor>& out) {
   const std::size_t eq = arg.find('=');
   if (eq == std::string_view::npos) return usage("--color expects N=#RRGGBB");
   const auto n = parseInt(arg.substr(0, eq));
@@ -117,64 +124,62 @@ std::optional<Failure> parseColor(std::string_view arg, std::pair<int, TColor>& 
   return std::nullopt;
 }
 
+enum OptionId { Size, Zoom, ScrollBy, Channels, Hide, ColorOf, Output };
+constexpr OptionSpec RenderOptions[] = {
+    {"size", 0, true, Size},         {"zoom", 0, true, Zoom}, {"scroll", 0, true, ScrollBy},
+    {"channels", 0, true, Channels}, {"hide", 0, true, Hide}, {"color", 0, true, ColorOf},
+    {"output", 'o', true, Output},
+};
+
 // Parses everything; ranges that depend on the number of files are checked after.
-std::optional<Failure> parseArguments(int argc, char** argv, Options& o, bool& help) {
+std::optional<Problem> parseArguments(int argc, char** argv, Options& o, bool& help) {
+  ParsedArguments args;
+  if (auto problem = ParseArguments(argc, argv, RenderOptions, args)) return usage(*problem);
+  if (args.Help) {
+    help = true;
+    return std::nullopt;
+  }
+  o.Files = args.Operands;
   bool sizeGiven = false;
   std::string sizeText;
-  bool onlyFiles = false;
-  for (int i = 2; i < argc; ++i) {
-    const std::string_view a = argv[i];
-    if (onlyFiles || a.empty() || a[0] != '-' || a == "-") {
-      o.Files.emplace_back(a);
-      continue;
-    }
-    if (a == "--") {
-      onlyFiles = true;
-      continue;
-    }
-    if (a == "-h" || a == "--help") {
-      help = true;
-      return std::nullopt;
-    }
-    std::string_view name = a;
-    std::optional<std::string_view> value;
-    if (const std::size_t eq = a.find('='); a.starts_with("--") && eq != std::string_view::npos) {
-      name = a.substr(0, eq);
-      value = a.substr(eq + 1);
-    }
-    const bool known = name == "--size" || name == "--zoom" || name == "--scroll" ||
-                       name == "--channels" || name == "--hide" || name == "--color" ||
-                       name == "-o";
-    if (!known) return usage("unknown option " + std::string(a));
-    if (!value) {
-      if (i + 1 >= argc) return usage(std::string(name) + " needs a value");
-      value = argv[++i];
-    }
-    const std::string_view v = *value;
-    if (name == "--size") {
-      sizeGiven = true;
-      sizeText = std::string(v);
-    } else if (name == "--zoom") {
-      const auto z = parseInt(v);
-      if (!z) return usage("--zoom expects a whole number");
-      o.Zoom = *z;
-    } else if (name == "--scroll") {
-      const auto s = parseInt(v);
-      if (!s) return usage("--scroll expects a whole number");
-      o.Scroll = *s;
-    } else if (name == "--channels") {
-      if (auto f = parseChannels(v, o.View)) return f;
-    } else if (name == "--hide") {
-      const auto n = parseInt(v);
-      if (!n) return usage("--hide expects a replay number");
-      o.Hidden.push_back(*n);
-    } else if (name == "--color") {
-      std::pair<int, TColor> c;
-      if (auto f = parseColor(v, c)) return f;
-      o.Colors.push_back(c);
-    } else {
-      if (v.empty()) return usage("-o needs a file name");
-      o.Output = std::string(v);
+  for (const ParsedOption& option : args.Options) {
+    const std::string_view v = option.Value;
+    switch (option.Id) {
+      case Size:
+        sizeGiven = true;
+        sizeText = option.Value;
+        break;
+      case Zoom: {
+        const auto z = parseInt(v);
+        if (!z) return usage("--zoom expects a whole number");
+        o.Zoom = *z;
+        break;
+      }
+      case ScrollBy: {
+        const auto n = parseInt(v);
+        if (!n) return usage("--scroll expects a whole number");
+        o.Scroll = *n;
+        break;
+      }
+      case Channels:
+        if (auto f = parseChannels(v, o.View)) return f;
+        break;
+      case Hide: {
+        const auto n = parseInt(v);
+        if (!n) return usage("--hide expects a replay number");
+        o.Hidden.push_back(*n);
+        break;
+      }
+      case ColorOf: {
+        std::pair<int, TColor> c;
+        if (auto f = parseColor(v, c)) return f;
+        o.Colors.push_back(c);
+        break;
+      }
+      case Output:
+        if (v.empty()) return usage("-o needs a file name");
+        o.Output = option.Value;
+        break;
     }
   }
   if (sizeGiven) {
@@ -214,10 +219,9 @@ std::optional<Failure> parseArguments(int argc, char** argv, Options& o, bool& h
   return std::nullopt;
 }
 
-int fail(const Failure& f) {
-  std::fprintf(stderr, "traxelo-cli render: %s\n", f.Message.c_str());
-  if (f.Status == ExitUsage) std::fputs("Try 'traxelo-cli render --help'.\n", stderr);
-  return f.Status;
+int fail(const Problem& f) {
+  return f.Status == ExitUsage ? UsageError("render", f.Message)
+                               : cli::Failure("render", f.Message);
 }
 
 }  // namespace
@@ -267,9 +271,18 @@ int RunRender(int argc, char** argv) {
        {Channel::Steering, Channel::Acceleration, Channel::Brakes, Channel::Buttons})
     session.setChannel(c, o.View.shows(c));
   const QImage picture = RenderPicture(session, LoadGlyphSheet());
-  QString error;
-  if (!SavePicture(picture, QString::fromStdString(o.Output), error))
-    return fail({ExitFailure, "cannot write " + o.Output + ": " + error.toStdString()});
+  QByteArray png;
+  QBuffer sink(&png);
+  if (!sink.open(QIODevice::WriteOnly) || !picture.save(&sink, "PNG"))
+    return fail({ExitFailure, "cannot encode the picture as PNG"});
+  const std::span<const char> bytes(png.constData(), static_cast<std::size_t>(png.size()));
+  if (o.Output == "-") {
+    if (const auto error = WriteToStdout(bytes))
+      return fail({ExitFailure, "cannot write the picture to standard output: " + *error});
+    return ExitOk;
+  }
+  if (const auto error = WriteOutputFile(o.Output, bytes))
+    return fail({ExitFailure, "cannot write " + o.Output + ": " + *error});
   return ExitOk;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/Align.h"
+#include "cli/CommandLine.h"
 #include "cli/ExitCodes.h"
 #include "data/dump.h"
 #include "stats/ReplayStats.h"
@@ -21,19 +22,25 @@
 namespace traxelo::cli {
 namespace {
 
+constexpr const char* ExitCodesText =
+    "Exit status:\n"
+    "  0  success\n"
+    "  1  a file failed (to load or to be written) or a value is out of range\n"
+    "  2  usage error (unknown command or option, missing or malformed value)\n";
+
 constexpr const char* TopUsage =
     "Usage: traxelo-cli COMMAND [OPTIONS] [ARGS]\n"
     "\n"
     "Reads Kavra replay files (.krx) and prints what they hold.\n"
     "\n"
     "Commands:\n"
-    "  info [--json] FILE...   length, colour and statistics of each replay\n"
-    "  csv FILE                every sample of one replay as CSV\n"
-    "  render ...              draw replays into a PNG (see: traxelo-cli render --help)\n"
-    "  align [--csv] REF RUN   where RUN is at each sample of REF, and the time delta\n"
+    "%s"
     "\n"
     "Options:\n"
-    "  -h, --help              show this help (also after a command)\n";
+    "  -h, --help              show this help (also after a command)\n"
+    "  --version               print the version and exit\n"
+    "\n"
+    "%s";
 
 constexpr const char* InfoUsage =
     "Usage: traxelo-cli info [--json] FILE...\n"
@@ -43,7 +50,9 @@ constexpr const char* InfoUsage =
     "\n"
     "Options:\n"
     "  --json      one JSON object per line and FILE, in the order given; a file that fails\n"
-    "              gives {\"file\": FILE, \"error\": MESSAGE}\n"
+    "              gives {\"file\": FILE, \"error\": MESSAGE}. Besides the texts the window\n"
+    "              shows, full_throttle_seconds and braking_seconds give those times exactly\n"
+    "              (samples / 32) and lead_in_seconds the lead-in before the race start\n"
     "  -h, --help  show this help\n"
     "  --          end of options (for file names that start with '-')\n"
     "\n"
@@ -63,17 +72,10 @@ constexpr const char* CsvUsage =
     "\n"
     "Exit status: 0 on success, 1 when the file cannot be loaded, 2 on a usage error.\n";
 
-int UsageError(const std::string& what, const char* usage) {
-  std::fprintf(stderr, "traxelo-cli: %s\n\n%s", what.c_str(), usage);
-  return ExitUsage;
-}
-
 int ShowHelp(const char* usage) {
   std::fputs(usage, stdout);
   return ExitOk;
 }
-
-bool IsHelp(std::string_view arg) { return arg == "-h" || arg == "--help"; }
 
 void ReportLoadError(const std::string& file, const ReplayError& error) {
   std::fprintf(stderr, "traxelo-cli: %s: %s.\n", file.c_str(), error.Message.c_str());
@@ -187,6 +189,19 @@ InfoRow LoadInfo(const std::string& file) {
   return row;
 }
 
+// A count of samples in seconds, exactly: a 32nd needs at most five decimals.
+std::string JsonSeconds(std::int64_t samples) {
+  std::string text = std::to_string(samples / SamplesPerSecond);
+  if (const auto rest = samples % SamplesPerSecond; rest != 0) {
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%05d", static_cast<int>(rest) * 3125);
+    std::string frac = digits;
+    while (frac.back() == '0') frac.pop_back();
+    text += "." + frac;
+  }
+  return text;
+}
+
 std::string InfoJson(const InfoRow& row) {
   if (!row.Loaded) {
     return "{\"file\": " + JsonString(row.File) + ", \"error\": " + JsonString(row.Error.Message) +
@@ -198,7 +213,10 @@ std::string InfoJson(const InfoRow& row) {
          ", \"full_acceleration_color\": " +
          JsonColor(ReplayColorFromValue(row.Stats.FullAccelerationColor)) +
          ", \"full_throttle_time\": " + JsonString(row.Stats.FullThrottleTime) +
-         ", \"braking_time\": " + JsonString(row.Stats.BrakingTime) + "}";
+         ", \"braking_time\": " + JsonString(row.Stats.BrakingTime) +
+         ", \"full_throttle_seconds\": " + JsonSeconds(row.Stats.FullThrottleSamples) +
+         ", \"braking_seconds\": " + JsonSeconds(row.Stats.BrakingSamples) +
+         ", \"lead_in_seconds\": " + std::to_string(LeadInSeconds) + "}";
 }
 
 // Columns padded to their widest cell; the last column is not padded.
@@ -228,25 +246,14 @@ int FinishOutput(int status) {
 }
 
 int RunInfo(int argc, char** argv) {
-  bool json = false;
-  bool optionsEnded = false;
-  std::vector<std::string> files;
-  for (int i = 2; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-      if (IsHelp(arg)) return ShowHelp(InfoUsage);
-      if (arg == "--json") {
-        json = true;
-      } else if (arg == "--") {
-        optionsEnded = true;
-      } else {
-        return UsageError("info: unknown option '" + std::string(arg) + "'", InfoUsage);
-      }
-      continue;
-    }
-    files.emplace_back(arg);
-  }
-  if (files.empty()) return UsageError("info: no FILE given", InfoUsage);
+  enum { Json };
+  static constexpr OptionSpec Options[] = {{"json", 0, false, Json}};
+  ParsedArguments args;
+  if (auto problem = ParseArguments(argc, argv, Options, args)) return UsageError("info", *problem);
+  if (args.Help) return ShowHelp(InfoUsage);
+  const bool json = !args.Options.empty();
+  const std::vector<std::string>& files = args.Operands;
+  if (files.empty()) return UsageError("info", "no FILE given");
 
   int status = ExitOk;
   std::vector<std::vector<std::string>> table = {
@@ -298,24 +305,12 @@ void AppendTime(std::string& out, std::int64_t k) {
 }
 
 int RunCsv(int argc, char** argv) {
-  bool optionsEnded = false;
-  std::vector<std::string> files;
-  for (int i = 2; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-      if (IsHelp(arg)) return ShowHelp(CsvUsage);
-      if (arg == "--") {
-        optionsEnded = true;
-        continue;
-      }
-      return UsageError("csv: unknown option '" + std::string(arg) + "'", CsvUsage);
-    }
-    files.emplace_back(arg);
-  }
-  if (files.size() != 1) {
-    return UsageError(files.empty() ? "csv: no FILE given" : "csv: takes exactly one FILE",
-                      CsvUsage);
-  }
+  ParsedArguments args;
+  if (auto problem = ParseArguments(argc, argv, {}, args)) return UsageError("csv", *problem);
+  if (args.Help) return ShowHelp(CsvUsage);
+  const std::vector<std::string>& files = args.Operands;
+  if (files.size() != 1)
+    return UsageError("csv", files.empty() ? "no FILE given" : "takes exactly one FILE");
 
   // Loaded in full before anything is written, so a failing file leaves stdout empty.
   auto replay = ReadReplay(files[0]);
@@ -355,28 +350,49 @@ int RunCsv(int argc, char** argv) {
   return FinishOutput(ExitOk);
 }
 
-int RunRenderCommand(int argc, char** argv) {
-#ifdef TRAXELO_HAVE_RENDER
-  return RunRender(argc, argv);
-#else
-  (void)argc;
-  (void)argv;
-  std::fputs("traxelo-cli: render is not built in this build (it needs the Qt parts)\n", stderr);
-  return ExitFailure;
+#ifndef TRAXELO_HAVE_RENDER
+int RunRender(int, char**) {
+  return Failure("render", "not built in this build (it needs the Qt parts)");
+}
 #endif
+
+/// The subcommands: a new one is a function taking its own argv (argv[0] is its name) and a
+/// line here.
+struct Command {
+  const char* Name;
+  const char* Summary;
+  int (*Run)(int argc, char** argv);
+};
+
+constexpr Command Commands[] = {
+    {"info", "info [--json] FILE...   length, colour and statistics of each replay", RunInfo},
+    {"csv", "csv FILE                every sample of one replay as CSV", RunCsv},
+    {"render", "render ...              draw replays into a PNG (see: traxelo-cli render --help)",
+     RunRender},
+    {"align", "align [--csv] REF RUN   where RUN is at each sample of REF, and the time delta",
+     RunAlign},
+};
+
+int ShowTopHelp() {
+  std::string list;
+  for (const Command& c : Commands) list += std::string("  ") + c.Summary + "\n";
+  std::printf(TopUsage, list.c_str(), ExitCodesText);
+  return FinishOutput(ExitOk);
 }
 
 int Run(int argc, char** argv) {
-  if (argc < 2) return UsageError("no command given", TopUsage);
+  if (argc < 2) return UsageError("", "no command given");
   const std::string_view command = argv[1];
-  if (IsHelp(command)) return ShowHelp(TopUsage);
-  if (command == "info") return RunInfo(argc, argv);
-  if (command == "csv") return RunCsv(argc, argv);
-  if (command == "render") return RunRenderCommand(argc, argv);
-  if (command == "align") return RunAlign(argc, argv);
+  if (command == "-h" || command == "--help") return ShowTopHelp();
+  if (command == "--version") {
+    std::puts("traxelo-cli " TRAXELO_VERSION);
+    return FinishOutput(ExitOk);
+  }
+  for (const Command& c : Commands)
+    if (command == c.Name) return c.Run(argc - 1, argv + 1);
   if (command.size() > 1 && command[0] == '-')
-    return UsageError("unknown option '" + std::string(command) + "'", TopUsage);
-  return UsageError("unknown command '" + std::string(command) + "'", TopUsage);
+    return UsageError("", "unknown option '" + std::string(command) + "'");
+  return UsageError("", "unknown command '" + std::string(command) + "'");
 }
 
 }  // namespace

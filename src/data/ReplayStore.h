@@ -16,6 +16,10 @@ using TColor = std::uint32_t;
 inline constexpr int SamplesPerSecond = 32;
 /// Every replay starts with this many seconds before the race start.
 inline constexpr int LeadInSeconds = 8;
+/// The longest drive a replay may hold, counted from the race start: the lead-in comes on top,
+/// so an entry has at most `LeadInSeconds` + `MaxReplaySeconds` seconds. Longer replays are
+/// refused, which bounds a load's memory by this figure instead of by the file.
+inline constexpr int MaxReplaySeconds = 24 * 60 * 60;
 /// How many replays the window (and a rendered picture) compares at once.
 inline constexpr int MaxShownReplays = 8;
 

@@ -1,14 +1,11 @@
 #include "data/dump.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -25,20 +22,10 @@ ReplayError InvalidDataAt(std::size_t offset) {
 
 ReplayError OutOfMemory() { return {0, "Not enough memory to load this replay"}; }
 
-// Closes the descriptor on every path out of ReadWholeFile.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : m_fd(fd) {}
-  ~FileDescriptor() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return m_fd; }
-
- private:
-  int m_fd;
-};
+// Decoded bytes at which a replay is too long: once the decoder has written this many, even a
+// terminator next would give more than the allowed seconds, (whole blocks + 2) div 4.
+constexpr std::size_t MaxEntrySeconds = std::size_t{LeadInSeconds} + MaxReplaySeconds;
+constexpr std::size_t TooLongAt = (4 * MaxEntrySeconds + 2) * BlockSize;
 
 // Room for the stores of one run and for the two blocks the terminator completes.
 constexpr std::size_t Slack = 2 * BlockSize;
@@ -103,9 +90,17 @@ std::optional<ReplayError> Decode(std::span<const std::uint8_t> file, Output& ou
   // Runs never cross a block end, so the blocks lie back to back and the stream decodes as one
   // byte sequence.
   std::size_t pos = out.start(static_cast<std::size_t>(end - p));
+  // The output position at which the replay becomes too long. The fast path is held a run short
+  // of it, so the check below sees every run that reaches it.
+  std::size_t tooLongAt = pos + TooLongAt;
   for (;;) {
-    DecodeFast(p, end, out.bytes(), pos, out.room());
-    if (out.room() - pos < Slack) pos = out.makeRoom(pos);
+    DecodeFast(p, end, out.bytes(), pos, std::min(out.room(), tooLongAt - BlockSize + Slack));
+    if (pos >= tooLongAt) return ReplayTooLong();
+    if (out.room() - pos < Slack) {
+      const std::size_t moved = out.makeRoom(pos);
+      tooLongAt -= pos - moved;
+      pos = moved;
+    }
     if (p == end) return IoError(IoCode::ReadBeyondEnd);
     const std::size_t headerOffset = static_cast<std::size_t>(p - begin);
     const int h = static_cast<std::int8_t>(*p++);
@@ -146,8 +141,9 @@ class ArrayOutput {
   explicit ArrayOutput(TReplayArray& blocks) : m_blocks(blocks) {}
 
   std::size_t start(std::size_t streamBytes) {
-    // Replays shrink to about a half; reserve a little above that unless the array has more.
-    m_blocks.reserve(3 * streamBytes / BlockSize + Slack / BlockSize);
+    // Replays shrink to about a half; reserve a little above that unless the array has more. A
+    // stream can ask for no more than the length limit, however long the file.
+    m_blocks.reserve(std::min(3 * streamBytes / BlockSize, MaxBlocks) + Slack / BlockSize);
     m_blocks.resize(std::min(m_blocks.capacity(), std::max(m_blocks.size(), Step)));
     return 0;
   }
@@ -155,7 +151,8 @@ class ArrayOutput {
   std::size_t room() const { return m_blocks.size() * BlockSize; }
   std::size_t makeRoom(std::size_t pos) {
     const std::size_t wanted = (pos + Slack) / BlockSize + Step;
-    if (wanted > m_blocks.capacity()) m_blocks.reserve(std::max(2 * m_blocks.capacity(), wanted));
+    if (wanted > m_blocks.capacity())
+      m_blocks.reserve(std::max(std::min(2 * m_blocks.capacity(), MaxBlocks), wanted));
     m_blocks.resize(wanted);
     return pos;
   }
@@ -163,6 +160,8 @@ class ArrayOutput {
 
  private:
   static constexpr std::size_t Step = 1024;  // blocks
+  // Enough for the longest replay, with the room that decoding asks for beyond it.
+  static constexpr std::size_t MaxBlocks = TooLongAt / BlockSize + Slack / BlockSize + Step;
   TReplayArray& m_blocks;
 };
 
@@ -215,38 +214,72 @@ class ChannelOutput {
   std::size_t m_handed = 0;
 };
 
-// How many blocks the stream decodes to (with the two trailing blocks), from the run headers
-// alone, branching like DecodeFast. The walk stops where the stream breaks; decoding then
-// reports that error.
-std::size_t CountStreamBlocks(std::span<const std::uint8_t> file) {
-  if (file.size() <= StreamOffset) return 0;
-  const std::uint8_t* p = file.data() + StreamOffset;
+// Follows a stream's run headers, without decoding, to where decoding will stop: the terminator,
+// a run that breaks, or the length limit. It takes the file as far as it has been read and goes
+// on when more arrives, so the reader knows when to stop reading, and its count of blocks sizes
+// the channels before decoding. It branches like DecodeFast.
+class StreamWalk {
+ public:
+  // Walks on through `file` (all of it read so far; `atEnd` once the source has no more).
+  // Returns true when the walk is over: decoding reads nothing beyond the bytes given.
+  bool advance(std::span<const std::uint8_t> file, bool atEnd);
+
+  // Blocks the stream decodes to, with the two trailing blocks, as far as it decodes.
+  std::size_t blockCount() const { return m_pos / BlockSize + 2; }
+
+ private:
+  std::size_t m_next = StreamOffset;  // file offset of the next run header
+  std::size_t m_pos = 0;              // bytes decoded up to there
+  bool m_over = false;
+};
+
+bool StreamWalk::advance(std::span<const std::uint8_t> file, bool atEnd) {
+  if (m_over) return true;
+  if (file.size() <= m_next) return m_over = atEnd;
+  const std::uint8_t* p = file.data() + m_next;
   const std::uint8_t* const end = file.data() + file.size();
-  std::size_t pos = 0;
-  while (p != end) {
+  std::size_t pos = m_pos;
+  // Where a run needs bytes that have not arrived, the walk is over only at the source's end.
+  bool over = atEnd;
+  while (pos < TooLongAt && p != end) {
     const int h = static_cast<std::int8_t>(*p);
     const auto left = static_cast<std::size_t>(end - p);
     if (h == -BlockSize) {
-      if (pos % BlockSize != 0 || left < 1 + BlockSize) break;
+      if (pos % BlockSize != 0) {
+        over = true;
+        break;
+      }
+      if (left < 1 + BlockSize) break;
       pos += BlockSize;
       p += 1 + BlockSize;
     } else if (h > 0) {
+      // A repeat run's value is read before its length is checked.
+      if (left < 2) break;
       const auto n = static_cast<std::size_t>(h);
-      if (!FitsInBlock(pos, n) || left < 2) break;
+      if (!FitsInBlock(pos, n)) {
+        over = true;
+        break;
+      }
       pos += n;
       p += 2;
     } else {
       const auto n = static_cast<std::size_t>(-h);
-      if (h == 0 || !FitsInBlock(pos, n) || left < 1 + n) break;
+      if (h == 0 || !FitsInBlock(pos, n)) {
+        over = true;
+        break;
+      }
+      if (left < 1 + n) break;
       pos += n;
-      p += 1 - h;
+      p += 1 + n;
     }
   }
-  return pos / BlockSize + 2;
+  if (pos >= TooLongAt) over = true;
+  m_next = static_cast<std::size_t>(p - file.data());
+  m_pos = pos;
+  return m_over = over;
 }
 
-Expected<TInputData> DecodeChannels(std::span<const std::uint8_t> file) {
-  const std::size_t blockCount = CountStreamBlocks(file);
+Expected<TInputData> DecodeChannels(std::span<const std::uint8_t> file, std::size_t blockCount) {
   if (blockCount / 4 > static_cast<std::size_t>(INT32_MAX)) return OutOfMemory();
   TInputData data;
   ChannelOutput out(data, blockCount);
@@ -256,7 +289,74 @@ Expected<TInputData> DecodeChannels(std::span<const std::uint8_t> file) {
   return data;
 }
 
+// Decodes the channels of a file whose stream has been walked, then reads its colour.
+Expected<LoadedReplay> DecodeWalked(std::span<const std::uint8_t> file, const StreamWalk& walk) {
+  try {
+    auto data = DecodeChannels(file, walk.blockCount());
+    if (!data) return data.error();
+    // Unreachable once the stream decoded (it starts further in), but the read is the file's own.
+    if (file.size() < ColorOffset + 3) return IoError(IoCode::ReadBeyondEnd);
+    LoadedReplay replay;
+    replay.Color = BrightenColor(file[ColorOffset], file[ColorOffset + 1], file[ColorOffset + 2]);
+    replay.Data = std::move(data.value());
+    return replay;
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory();
+  } catch (const std::length_error&) {
+    return OutOfMemory();
+  }
+}
+
+// Bytes asked of the source at a time. Reading stops with the chunk in which decoding stops.
+constexpr std::size_t ReadChunk = 64 * 1024;
+// The most memory set aside ahead from the file's size; a longer stream grows the buffer.
+constexpr std::uint64_t ReserveAtMost = 4 * 1024 * 1024;
+
+// Reads the source from its start up to where decoding stops. The bytes read are bounded by the
+// length limit (at most two stream bytes per decoded byte) plus one chunk, never by the file.
+std::optional<ReplayError> ReadStream(ByteSource& source, std::uint64_t sizeHint,
+                                      std::vector<std::uint8_t>& bytes, StreamWalk& walk) {
+  try {
+    bytes.reserve(static_cast<std::size_t>(std::min(sizeHint, ReserveAtMost)) + ReadChunk);
+    // The buffer is lengthened only by what the reads may fill, so a source that gives a few
+    // bytes at a time does not clear a chunk for each.
+    std::size_t have = 0;
+    for (;;) {
+      if (bytes.size() < have + ReadChunk) bytes.resize(have + ReadChunk);
+      const std::ptrdiff_t got = source.read(bytes.data() + have, ReadChunk);
+      if (got < 0) return IoError(IoCodeFromErrno(errno));
+      have += static_cast<std::size_t>(got);
+      if (walk.advance(std::span(bytes).first(have), got == 0)) {
+        bytes.resize(have);
+        return std::nullopt;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory();
+  } catch (const std::length_error&) {
+    return OutOfMemory();
+  }
+}
+
+Expected<int> AddLoaded(TInput& store, Expected<LoadedReplay> replay) {
+  if (!replay) return replay.error();
+  store.AddReplaySlot();
+  const int index = store.Count() - 1;
+  store.SetEntry(index, std::move(replay.value().Data), replay.value().Color);
+  return index;
+}
+
+std::optional<ReplayError> StoreFull(const TInput& store) {
+  if (store.Count() < TInput::MaxCount) return std::nullopt;
+  return ReplayError{
+      0, "Too many replays: the list holds " + std::to_string(TInput::MaxCount) + " already"};
+}
+
 }  // namespace
+
+ReplayError ReplayTooLong() {
+  return {0, "Replay too long (more than " + std::to_string(MaxReplaySeconds / 3600) + " hours)"};
+}
 
 std::optional<ReplayError> DecodeReplayStream(std::span<const std::uint8_t> file,
                                               TReplayArray& blocks) {
@@ -279,38 +379,27 @@ Expected<TReplayArray> DecodeReplayStream(std::span<const std::uint8_t> file) {
   return blocks;
 }
 
-Expected<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path) {
-  if (path.empty() || path.find('\0') != std::string::npos) return IoError(IoCode::FileNotFound);
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return IoError(IoCodeFromErrno(errno));
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return IoError(IoCodeFromErrno(errno));
-  if (S_ISDIR(st.st_mode)) return IoError(IoCode::AccessDenied);
-  try {
-    std::vector<std::uint8_t> bytes;
-    if (S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
-    std::uint8_t chunk[65536];
-    for (;;) {
-      const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return IoError(IoCodeFromErrno(errno));
-      }
-      if (n == 0) break;
-      bytes.insert(bytes.end(), chunk, chunk + n);
-    }
-    return bytes;
-  } catch (const std::bad_alloc&) {
-    return OutOfMemory();
-  } catch (const std::length_error&) {
-    return OutOfMemory();
+Expected<FileSource> OpenReplayFile(const std::string& path) {
+  auto source = FileSource::Open(path);
+  if (!source) return source.error();
+  switch (source.value().kind()) {
+    case FileSource::Kind::Regular:
+      return source;
+    case FileSource::Kind::Directory:
+      return IoError(IoCode::AccessDenied);
+    case FileSource::Kind::Other:
+      break;
   }
+  return NotARegularFile();
 }
 
 Expected<TReplayArray> LoadReplayArray(const std::string& path) {
-  auto file = ReadWholeFile(path);
-  if (!file) return file.error();
-  return DecodeReplayStream(file.value());
+  auto source = OpenReplayFile(path);
+  if (!source) return source.error();
+  std::vector<std::uint8_t> bytes;
+  StreamWalk walk;
+  if (auto error = ReadStream(source.value(), source.value().size(), bytes, walk)) return *error;
+  return DecodeReplayStream(bytes);
 }
 
 TReplayColor BrightenColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
@@ -344,39 +433,32 @@ TInputData SplitReplayArray(const TReplayArray& blocks) {
 }
 
 Expected<LoadedReplay> DecodeReplayFile(std::span<const std::uint8_t> file) {
-  try {
-    auto data = DecodeChannels(file);
-    if (!data) return data.error();
-    // Unreachable once the stream decoded (it starts further in), but the read is the file's own.
-    if (file.size() < ColorOffset + 3) return IoError(IoCode::ReadBeyondEnd);
-    LoadedReplay replay;
-    replay.Color = BrightenColor(file[ColorOffset], file[ColorOffset + 1], file[ColorOffset + 2]);
-    replay.Data = std::move(data.value());
-    return replay;
-  } catch (const std::bad_alloc&) {
-    return OutOfMemory();
-  } catch (const std::length_error&) {
-    return OutOfMemory();
-  }
+  StreamWalk walk;
+  walk.advance(file, true);
+  return DecodeWalked(file, walk);
+}
+
+Expected<LoadedReplay> ReadReplay(ByteSource& source, std::uint64_t sizeHint) {
+  std::vector<std::uint8_t> bytes;
+  StreamWalk walk;
+  if (auto error = ReadStream(source, sizeHint, bytes, walk)) return *error;
+  return DecodeWalked(bytes, walk);
 }
 
 Expected<LoadedReplay> ReadReplay(const std::string& path) {
-  auto file = ReadWholeFile(path);
-  if (!file) return file.error();
-  return DecodeReplayFile(file.value());
+  auto source = OpenReplayFile(path);
+  if (!source) return source.error();
+  return ReadReplay(source.value(), source.value().size());
 }
 
 Expected<int> LoadReplay(TInput& store, const std::string& path) {
-  if (store.Count() >= TInput::MaxCount) {
-    return ReplayError{
-        0, "Too many replays: the list holds " + std::to_string(TInput::MaxCount) + " already"};
-  }
-  auto replay = ReadReplay(path);
-  if (!replay) return replay.error();
-  store.AddReplaySlot();
-  const int index = store.Count() - 1;
-  store.SetEntry(index, std::move(replay.value().Data), replay.value().Color);
-  return index;
+  if (auto full = StoreFull(store)) return *full;
+  return AddLoaded(store, ReadReplay(path));
+}
+
+Expected<int> LoadReplay(TInput& store, ByteSource& source) {
+  if (auto full = StoreFull(store)) return *full;
+  return AddLoaded(store, ReadReplay(source));
 }
 
 }  // namespace traxelo

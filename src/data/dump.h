@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "data/ByteSource.h"
 #include "data/ReplayError.h"
 #include "data/ReplayStore.h"
 
@@ -26,9 +27,13 @@ struct LoadedReplay {
   TReplayColor Color;
 };
 
+/// The refusal of a replay whose drive lasts longer than `MaxReplaySeconds`.
+ReplayError ReplayTooLong();
+
 /// Decodes the sample stream of a whole replay file held in memory. Fails like the file reader
 /// would: "Read beyond end of file" when the file or the stream ends early, "Invalid replay data
-/// at byte N" for a run that would cross a block end.
+/// at byte N" for a run that would cross a block end, `ReplayTooLong` as soon as the decoded
+/// blocks would make a replay longer than the limit, whatever follows.
 Expected<TReplayArray> DecodeReplayStream(std::span<const std::uint8_t> file);
 
 /// The same decode into a caller's array, whose memory is reused from call to call. Returns the
@@ -36,7 +41,8 @@ Expected<TReplayArray> DecodeReplayStream(std::span<const std::uint8_t> file);
 std::optional<ReplayError> DecodeReplayStream(std::span<const std::uint8_t> file,
                                               TReplayArray& blocks);
 
-/// Opens the file, decodes its sample stream and closes it.
+/// Opens the file, decodes its sample stream and closes it. Only regular files are read (see
+/// `ReadReplay`).
 Expected<TReplayArray> LoadReplayArray(const std::string& path);
 
 /// The game's stored colour, brightened until one component reaches 96.
@@ -48,14 +54,23 @@ TInputData SplitReplayArray(const TReplayArray& blocks);
 /// Decodes, colours and splits a whole replay file held in memory.
 Expected<LoadedReplay> DecodeReplayFile(std::span<const std::uint8_t> file);
 
-/// Reads a replay file and decodes, colours and splits it.
+/// Reads a replay file and decodes, colours and splits it. A folder is "File access denied",
+/// anything else that is not a regular file `NotARegularFile`. The file is read in chunks only
+/// as far as the decoder will go (the terminator, a broken run or the length limit), so neither
+/// the size of the rest of the file nor a writer still appending to it costs anything.
 Expected<LoadedReplay> ReadReplay(const std::string& path);
+
+/// The same from any source of the file's bytes, read from its start.
+Expected<LoadedReplay> ReadReplay(ByteSource& source, std::uint64_t sizeHint = 0);
 
 /// Loads a replay file into a new last entry of the store. All or nothing: on failure the store
 /// is exactly as before and the error is returned.
 Expected<int> LoadReplay(TInput& store, const std::string& path);
 
-/// Reads a whole file into memory, reporting failures as the run time's I/O errors.
-Expected<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path);
+/// The same from any source of the file's bytes.
+Expected<int> LoadReplay(TInput& store, ByteSource& source);
+
+/// Opens a replay file for reading, refusing what is not a regular file.
+Expected<FileSource> OpenReplayFile(const std::string& path);
 
 }  // namespace traxelo

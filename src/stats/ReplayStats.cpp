@@ -67,12 +67,14 @@ ReplayStatistics ComputeStatistics(const TInputData& replay) {
   // The race starts at block 8; braking counts from one second earlier. Both stop at the end
   // of the sixth-last block, and full throttle means the replay's own highest throttle.
   const long long windowEnd = (s - 5) * SamplesPerSecond - 1;
-  stats.FullThrottleTime =
-      SecondsText(ComputeRangeStatistics(replay, LeadInSeconds * SamplesPerSecond, windowEnd, m)
-                      .FullThrottleSamples);
-  stats.BrakingTime = SecondsText(
+  stats.FullThrottleSamples =
+      ComputeRangeStatistics(replay, LeadInSeconds * SamplesPerSecond, windowEnd, m)
+          .FullThrottleSamples;
+  stats.BrakingSamples =
       ComputeRangeStatistics(replay, (LeadInSeconds - 1) * SamplesPerSecond, windowEnd, m)
-          .BrakingSamples);
+          .BrakingSamples;
+  stats.FullThrottleTime = SecondsText(stats.FullThrottleSamples);
+  stats.BrakingTime = SecondsText(stats.BrakingSamples);
   return stats;
 }
 

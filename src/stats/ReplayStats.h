@@ -14,8 +14,10 @@ inline constexpr TColor clRed = 0x0000FF;
 struct ReplayStatistics {
   std::string FullAcceleration;  ///< "Yes (FF)" or "No (E6)"
   TColor FullAccelerationColor = clRed;
-  std::string FullThrottleTime;  ///< "2 seconds"
-  std::string BrakingTime;       ///< "0 seconds"
+  std::string FullThrottleTime;          ///< "2 seconds"
+  std::string BrakingTime;               ///< "0 seconds"
+  std::int64_t FullThrottleSamples = 0;  ///< what FullThrottleTime rounds to seconds
+  std::int64_t BrakingSamples = 0;       ///< what BrakingTime rounds to seconds
 };
 
 /// Figures over a range of one replay's samples.

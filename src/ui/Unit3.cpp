@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringDecoder>
+#include <QStringList>
 #include <QTextCursor>
 #include <string>
 #include <vector>
@@ -29,6 +30,14 @@ QString LineText(const std::string& line) {
 }
 
 }  // namespace
+
+QString FindReadme(const QString& programDir) {
+  // Beside the program in a build or a portable copy; under share/ once installed.
+  for (const QString& candidate : {programDir + QStringLiteral("/Readme.txt"),
+                                   programDir + QStringLiteral("/../share/traxelo/Readme.txt")})
+    if (QFileInfo(candidate).isFile()) return QFileInfo(candidate).absoluteFilePath();
+  return QString();
+}
 
 TForm3::TForm3(Dialogs& dialogs, QString programDir, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint),
@@ -63,22 +72,21 @@ TForm3::TForm3(Dialogs& dialogs, QString programDir, QWidget* parent)
 }
 
 void TForm3::ShowAbout() {
-  const QString path = m_programDir + QStringLiteral("/Readme.txt");
-  if (!QFileInfo(path).isFile()) return;
+  const QString path = FindReadme(m_programDir);
+  if (path.isEmpty()) return;
   const Expected<std::vector<std::string>> lines = ReadTextLines(path.toStdString());
   if (!lines) {
     // The memo keeps what it showed before; a box that was open stays open.
     m_dialogs.showError(this, ErrorText(lines.error().Message));
     return;
   }
-  Memo1->clear();
-  QTextCursor cursor(Memo1->document());
-  bool first = true;
-  for (const std::string& line : lines.value()) {
-    if (!first) cursor.insertBlock();
-    cursor.insertText(LineText(line));
-    first = false;
-  }
+  // A path that is no regular file counts as no readme.
+  if (lines.value().empty()) return;
+  // One call fills the memo: a line at a time re-lays out the document for every line.
+  QStringList texts;
+  texts.reserve(static_cast<qsizetype>(lines.value().size()));
+  for (const std::string& line : lines.value()) texts.append(LineText(line));
+  Memo1->setPlainText(texts.join(QLatin1Char('\n')));
   Memo1->moveCursor(QTextCursor::Start);
   ShowInFront(this);
 }

@@ -11,6 +11,10 @@ namespace traxelo {
 
 class Dialogs;
 
+/// The readme the about box shows: "Readme.txt" in `programDir`, else in
+/// `programDir`/../share/traxelo/ (the installed layout); empty when neither is a file.
+QString FindReadme(const QString& programDir);
+
 /// The about box: "Readme.txt" from the program's folder, name, version, date and author.
 class TForm3 : public QWidget {
   Q_OBJECT

@@ -22,6 +22,7 @@ using traxelo::align::AlignReplays;
 using traxelo::align::TimeDelta;
 using traxelo::drivermodel::InputStyle;
 using traxelo::drivermodel::MakePair;
+using traxelo::drivermodel::MakeVariedPair;
 using traxelo::drivermodel::Pair;
 using traxelo::drivermodel::Score;
 using traxelo::drivermodel::ScoreCorrespondence;
@@ -52,9 +53,11 @@ struct PairCase {
   double Seconds;
   InputStyle Reference;
   InputStyle Other;
+  bool Varied = false;  // the drivers' knobs and the circuit's long straights drawn too
 };
 
-// Short pairs of every style mix, long enough for the two drivers to drift seconds apart.
+// Short pairs of every style mix, long enough for the two drivers to drift seconds apart; the
+// varied ones add other tap rhythms, noisier hands, more mistakes and long flat stretches.
 const PairCase Cases[] = {
     {31, 100, InputStyle::Wheel, InputStyle::Wheel},
     {32, 110, InputStyle::Wheel, InputStyle::Keyboard},
@@ -64,11 +67,16 @@ const PairCase Cases[] = {
     {36, 130, InputStyle::Wheel, InputStyle::Keyboard},
     {37, 120, InputStyle::Keyboard, InputStyle::Wheel},
     {38, 100, InputStyle::Wheel, InputStyle::Wheel},
+    {51, 130, InputStyle::Keyboard, InputStyle::Keyboard, true},
+    {54, 120, InputStyle::Wheel, InputStyle::Keyboard, true},
+    {56, 100, InputStyle::Wheel, InputStyle::Wheel, true},
+    {61, 110, InputStyle::Keyboard, InputStyle::Wheel, true},
 };
 
 // The accuracy asked of an alignment over a table of pairs: in every pair the median and 95th
-// percentile of |j − j_true|, and over all pairs the share of brake onsets and apexes placed
-// within 3 samples of the true place.
+// percentile of |j − j_true| and a floor on the share of brake onsets and apexes placed within 3
+// samples of the true place (a short pair holds only a few dozen, so one miss moves it by a few
+// per cent); over all pairs that share must reach 90 %.
 struct TableResult {
   bool Passes = true;
   std::string Why;
@@ -80,13 +88,15 @@ TableResult Judge(Answer answer) {
   int events = 0;
   double hits = 0;
   for (const PairCase& c : Cases) {
-    const Pair pair = MakePair(c.Seed, c.Seconds, c.Reference, c.Other);
+    const Pair pair = c.Varied ? MakeVariedPair(c.Seed, c.Seconds, c.Reference, c.Other)
+                               : MakePair(c.Seed, c.Seconds, c.Reference, c.Other);
     const std::vector<int> j = answer(pair);
     const Score score = ScoreCorrespondence(j, pair.Reference, pair.Other);
-    if (score.Median > 2 || score.P95 > 8) {
+    if (score.Median > 2 || score.P95 > 8 || score.EventShare < 0.85) {
       result.Passes = false;
       result.Why += "seed " + std::to_string(c.Seed) + ": median " + std::to_string(score.Median) +
-                    ", p95 " + std::to_string(score.P95) + "; ";
+                    ", p95 " + std::to_string(score.P95) + ", events placed " +
+                    std::to_string(score.EventShare) + "; ";
     }
     events += score.Events;
     hits += score.EventShare * score.Events;
@@ -221,6 +231,22 @@ TEST(AlignSteady, InterpolatesEvenlyAcrossAStraight) {
     const double even = LeadIn + 64 + u * double(Slower) / Straight;
     EXPECT_NEAR(j[LeadIn + 64 + u], even, 3) << u << " samples into the straight";
   }
+}
+
+// The measuring program and the table above rely on a varied pair being the same on every call
+// and on every machine, and on its knobs reaching the runs.
+TEST(DriverModelVaried, IsTheSameOnEveryCallAndDiffersFromThePlainPair) {
+  const auto channels = [](const TInputData& d) {
+    return std::vector<std::vector<traxelo::TSampleBlock>>{d.Steering, d.Acceleration, d.Brakes,
+                                                           d.Buttons};
+  };
+  const Pair a = MakeVariedPair(57, 60, InputStyle::Keyboard, InputStyle::Wheel);
+  const Pair b = MakeVariedPair(57, 60, InputStyle::Keyboard, InputStyle::Wheel);
+  EXPECT_EQ(channels(a.Reference.Data), channels(b.Reference.Data));
+  EXPECT_EQ(channels(a.Other.Data), channels(b.Other.Data));
+  EXPECT_EQ(a.Reference.Position, b.Reference.Position);
+  const Pair plain = MakePair(57, 60, InputStyle::Keyboard, InputStyle::Wheel);
+  EXPECT_NE(channels(a.Reference.Data), channels(plain.Reference.Data));
 }
 
 TEST(AlignDelta, IsTheDistanceInSecondsPositiveWhenTheRunIsBehind) {

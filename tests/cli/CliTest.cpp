@@ -147,12 +147,14 @@ TEST_F(CliTest, InfoJsonGivesOneExactLinePerFileInOrder) {
       "{\"file\": \"" + m_known +
           "\", \"seconds\": 20, \"color\": [97, 97, 97], \"full_acceleration\": \"Yes (FF)\", "
           "\"full_acceleration_color\": [0, 128, 0], \"full_throttle_time\": \"2 seconds\", "
-          "\"braking_time\": \"1 seconds\"}",
+          "\"braking_time\": \"1 seconds\", \"full_throttle_seconds\": 1.5, "
+          "\"braking_seconds\": 1, \"lead_in_seconds\": 8}",
       "{\"file\": \"" + missing + "\", \"error\": \"File not found\"}",
       "{\"file\": \"" + m_red +
           "\", \"seconds\": 16, \"color\": [104, 1, 1], \"full_acceleration\": \"No (E6)\", "
           "\"full_acceleration_color\": [255, 0, 0], \"full_throttle_time\": \"3 seconds\", "
-          "\"braking_time\": \"0 seconds\"}",
+          "\"braking_time\": \"0 seconds\", \"full_throttle_seconds\": 3, "
+          "\"braking_seconds\": 0, \"lead_in_seconds\": 8}",
       "{\"file\": \"" + m_short + "\", \"error\": \"Read beyond end of file\"}",
       "{\"file\": \"" + m_corrupt + "\", \"error\": \"Invalid replay data at byte 6316\"}",
   };
@@ -309,30 +311,36 @@ TEST(CliUsageTest, HelpGoesToStdoutAndExitsZero) {
 TEST(CliUsageTest, UsageErrorsGoToStderrAndExitTwo) {
   struct Case {
     std::vector<std::string> Args;
+    const char* Command;  // whose --help the message points to; empty for the top level
     const char* Complaint;
   };
   const Case cases[] = {
-      {{}, "no command given"},
-      {{"bogus"}, "unknown command 'bogus'"},
-      {{"--bogus"}, "unknown option '--bogus'"},
-      {{"info"}, "info: no FILE given"},
-      {{"info", "--json"}, "info: no FILE given"},
-      {{"info", "--xml", "a.krx"}, "info: unknown option '--xml'"},
-      {{"csv"}, "csv: no FILE given"},
-      {{"csv", "a.krx", "b.krx"}, "csv: takes exactly one FILE"},
-      {{"csv", "--json", "a.krx"}, "csv: unknown option '--json'"},
-      {{"align"}, "align: needs REFERENCE and RUN"},
-      {{"align", "--csv", "a.krx"}, "align: needs REFERENCE and RUN"},
-      {{"align", "a.krx", "b.krx", "c.krx"}, "align: takes exactly two files"},
-      {{"align", "--json", "a.krx", "b.krx"}, "align: unknown option '--json'"},
+      {{}, "", "no command given"},
+      {{"bogus"}, "", "unknown command 'bogus'"},
+      {{"--bogus"}, "", "unknown option '--bogus'"},
+      {{"info"}, "info", "no FILE given"},
+      {{"info", "--json"}, "info", "no FILE given"},
+      {{"info", "--xml", "a.krx"}, "info", "unknown option '--xml'"},
+      {{"info", "--xml=1", "a.krx"}, "info", "unknown option '--xml'"},
+      {{"info", "-x", "a.krx"}, "info", "unknown option '-x'"},
+      {{"info", "--json=yes", "a.krx"}, "info", "option '--json' takes no value"},
+      {{"csv"}, "csv", "no FILE given"},
+      {{"csv", "a.krx", "b.krx"}, "csv", "takes exactly one FILE"},
+      {{"csv", "--json", "a.krx"}, "csv", "unknown option '--json'"},
+      {{"align"}, "align", "needs REFERENCE and RUN"},
+      {{"align", "--csv", "a.krx"}, "align", "needs REFERENCE and RUN"},
+      {{"align", "a.krx", "b.krx", "c.krx"}, "align", "takes exactly two files"},
+      {{"align", "--json", "a.krx", "b.krx"}, "align", "unknown option '--json'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Complaint);
     const RunResult r = RunCli(c.Args);
+    const std::string command = c.Command;
+    const std::string name = command.empty() ? "traxelo-cli" : "traxelo-cli " + command;
     EXPECT_EQ(r.Exit, 2);
     EXPECT_EQ(r.Out, "");
-    EXPECT_EQ(r.Err.rfind(std::string("traxelo-cli: ") + c.Complaint + "\n", 0), 0u) << r.Err;
-    EXPECT_NE(r.Err.find("Usage: traxelo-cli"), std::string::npos);
+    // One line naming the problem, one pointing to the help; no usage dump.
+    EXPECT_EQ(r.Err, name + ": " + c.Complaint + "\nTry '" + name + " --help'.\n");
   }
 }
 
@@ -408,6 +416,21 @@ TEST_F(CliAlignTest, LoadFailuresExitOneWithTheFilesError) {
     EXPECT_EQ(r.Out, "");
     EXPECT_EQ(r.Err, c.Err);
   }
+}
+
+TEST(CliUsageTest, VersionIsTheProjectVersion) {
+  const RunResult r = RunCli({"--version"});
+  EXPECT_EQ(r.Exit, 0);
+  EXPECT_EQ(r.Out, "traxelo-cli " TRAXELO_VERSION "\n");
+  EXPECT_EQ(r.Err, "");
+}
+
+TEST(CliUsageTest, HelpDocumentsTheExitCodes) {
+  const RunResult r = RunCli({"--help"});
+  for (const char* line : {"  0  success", "  1  a file failed", "  2  usage error"})
+    EXPECT_NE(r.Out.find(line), std::string::npos) << line;
+  for (const char* command : {"info", "csv", "render", "align"})
+    EXPECT_NE(r.Out.find(std::string("\n  ") + command + " "), std::string::npos) << command;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Drives the real program in a real X server: start it under Xvfb, load a replay through the
-// real open dialog, take a screenshot and look for the replay's colour in the graph, then quit;
-// and hover and wheel over the graph.
+// real open dialog, look at the screen for the replay's colour in the graph, then quit; check
+// that the boxes that open inside the main window show on the screen; and hover and wheel over
+// the graph.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -94,12 +95,14 @@ Result RunTool(const QString& program, const QStringList& args, const QProcessEn
 }
 
 /// An Xvfb server on a display it picks itself. It names the display only once it accepts
-/// clients, so neither a busy display nor a server still starting up can fail the test.
-std::unique_ptr<Child> StartXvfb(int& display) {
-  auto server = std::make_unique<Child>(
-      QStringLiteral("Xvfb"),
-      QStringList{"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
-      QProcessEnvironment::systemEnvironment(), /*readOutput=*/true);
+/// clients, so neither a busy display nor a server still starting up can fail the test. Its
+/// screen memory is a file in `screenDir` (see Screen).
+std::unique_ptr<Child> StartXvfb(int& display, const QString& screenDir) {
+  auto server =
+      std::make_unique<Child>(QStringLiteral("Xvfb"),
+                              QStringList{"-displayfd", "1", "-screen", "0", "1280x1024x24",
+                                          "-nolisten", "tcp", "-fbdir", screenDir},
+                              QProcessEnvironment::systemEnvironment(), /*readOutput=*/true);
   if (!server->started()) return nullptr;
   bool ok = false;
   display = server->readLine(10000).toInt(&ok);
@@ -171,17 +174,27 @@ QString FindWindow(const QString& name, const QProcessEnvironment& env, int time
   return {};
 }
 
+/// The screen as the server shows it: Xvfb keeps its screen memory in a file in xwd format.
+/// `xwd -root` is no witness for what is on the screen. When windows use a colormap of their
+/// own, as Qt's do, it pieces the picture together window by window and reads a window that
+/// lies wholly inside a lower one with the same visual and colormap through the lower one: the
+/// Infobox and the error boxes, which open inside the main window, came out as the graph's black
+/// under them although the screen showed them. The pointer is parked in the far corner first,
+/// for a software pointer is drawn into the screen memory.
+std::optional<XwdImage> Screen(const QString& screenDir, const QProcessEnvironment& env,
+                               std::string* error = nullptr, bool parkPointer = true) {
+  if (parkPointer) RunTool("xdotool", {"mousemove", "--sync", "1279", "1023"}, env);
+  return ReadXwd(QDir(screenDir).filePath("Xvfb_screen0").toStdString(), error);
+}
+
 /// Waits until the screen point is no longer black, that is, its window has been painted.
-bool WaitPainted(int x, int y, const QTemporaryDir& work, const QProcessEnvironment& env) {
-  const QString path = work.filePath("wait.xwd");
+bool WaitPainted(int x, int y, const QString& screenDir, const QProcessEnvironment& env) {
   QElapsedTimer clock;
   clock.start();
   do {
-    if (RunTool("xwd", {"-root", "-silent", "-out", path}, env).exitCode == 0) {
-      const std::optional<XwdImage> shot = ReadXwd(path.toStdString());
-      if (shot && x >= 0 && y >= 0 && x < shot->Width && y < shot->Height && shot->at(x, y) != 0)
-        return true;
-    }
+    const std::optional<XwdImage> shot = Screen(screenDir, env);
+    if (shot && x >= 0 && y >= 0 && x < shot->Width && y < shot->Height && shot->at(x, y) != 0)
+      return true;
     QThread::msleep(100);
   } while (clock.elapsed() < 20000);
   return false;
@@ -211,31 +224,96 @@ void SaveForLooking(const XwdImage& shot, const QString& name) {
   image.save(QDir(dir).filePath(name));
 }
 
-TEST(RealWindow, LoadsThroughTheOpenDialogDrawsAndQuits) {
-  QTemporaryDir work;
-  ASSERT_TRUE(work.isValid());
-  // A green replay: the game's stored colour 0,200,0 is brightened to 1,201,1.
-  const QString replay = work.filePath("green run.krx");
-  const TInputData drive =
-      MakeChannels(20, [](int, int, int channel) { return channel == 1 ? 128 : 0; });
-  WriteBytes(replay.toStdString(), MakeReplayFile(drive, {0, 200, 0}));
-  constexpr std::uint32_t replayRgb = 0x01C901;
+/// Pixels of the rectangle that have the colour, as a share of all its pixels on the screen.
+double ColorShare(const XwdImage& shot, const Geometry& area, std::uint32_t rgb) {
+  const int w = std::min(area.x + area.width, shot.Width) - std::max(area.x, 0);
+  const int h = std::min(area.y + area.height, shot.Height) - std::max(area.y, 0);
+  if (w <= 0 || h <= 0) return 0.0;
+  return static_cast<double>(CountColor(shot, area, rgb)) / (static_cast<double>(w) * h);
+}
 
-  int display = 0;
-  std::unique_ptr<Child> xvfb = StartXvfb(display);
-  ASSERT_NE(xvfb, nullptr) << "Xvfb did not start (is xvfb installed?)";
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("DISPLAY", QStringLiteral(":%1").arg(display));
-  env.insert("QT_QPA_PLATFORM", "xcb");
-  // The plain Qt dialogs, whatever desktop the test was started from.
-  env.remove("QT_QPA_PLATFORMTHEME");
-  env.remove("XDG_CURRENT_DESKTOP");
-  env.remove("DESKTOP_SESSION");
-  env.remove("WAYLAND_DISPLAY");
-  // libdbus, loaded by the xcb platform, leaves a buffer behind at exit: not ours to report.
-  env.insert("ASAN_OPTIONS", "detect_leaks=0");
+/// A rectangle of a window's client area, on the screen.
+Geometry On(const Geometry& window, int x, int y, int width, int height) {
+  return {window.x + x, window.y + y, width, height};
+}
 
-  const std::unique_ptr<Child> wm = StartWindowManager(env);
+/// An X server of our own, a window manager on it when one is installed, and a green replay.
+class RealWindow : public ::testing::Test {
+ protected:
+  // The game's stored colour 0,200,0 is brightened to 1,201,1.
+  static constexpr std::uint32_t ReplayRgb = 0x01C901;
+
+  void SetUp() override {
+    ASSERT_TRUE(m_work.isValid());
+    m_screenDir = m_work.filePath("screen");
+    ASSERT_TRUE(QDir().mkpath(m_screenDir));
+    m_replay = m_work.filePath("green run.krx");
+    const TInputData drive =
+        MakeChannels(20, [](int, int, int channel) { return channel == 1 ? 128 : 0; });
+    WriteBytes(m_replay.toStdString(), MakeReplayFile(drive, {0, 200, 0}));
+
+    int display = 0;
+    m_xvfb = StartXvfb(display, m_screenDir);
+    ASSERT_NE(m_xvfb, nullptr) << "Xvfb did not start (is xvfb installed?)";
+    m_env = QProcessEnvironment::systemEnvironment();
+    m_env.insert("DISPLAY", QStringLiteral(":%1").arg(display));
+    m_env.insert("QT_QPA_PLATFORM", "xcb");
+    // The plain Qt dialogs, whatever desktop the test was started from.
+    m_env.remove("QT_QPA_PLATFORMTHEME");
+    m_env.remove("XDG_CURRENT_DESKTOP");
+    m_env.remove("DESKTOP_SESSION");
+    m_env.remove("WAYLAND_DISPLAY");
+    // libdbus, loaded by the xcb platform, leaves a buffer behind at exit: not ours to report.
+    m_env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    m_wm = StartWindowManager(m_env);
+  }
+
+  std::optional<XwdImage> screen(std::string* error = nullptr, bool parkPointer = true) const {
+    return Screen(m_screenDir, m_env, error, parkPointer);
+  }
+
+  /// Looks at the screen until `ready` holds for it or `ms` have passed; the last look.
+  /// With `parkPointer` false the pointer stays where it is (for what the pointer itself shows).
+  template <class Ready>
+  std::optional<XwdImage> waitForScreen(Ready ready, int ms, bool parkPointer = true) const {
+    QElapsedTimer clock;
+    clock.start();
+    std::optional<XwdImage> shot;
+    do {
+      QThread::msleep(100);
+      shot = screen(nullptr, parkPointer);
+      if (shot && ready(*shot)) break;
+    } while (clock.elapsed() < ms);
+    return shot;
+  }
+
+  /// Starts the program with `args` and waits until its main window is on the screen and
+  /// painted; the main window's client area, or nothing.
+  std::optional<Geometry> startProgram(Child& app) {
+    if (!app.started()) return std::nullopt;
+    const QString window = FindWindow("^Kavra Traxelo$", m_env, 20000);
+    if (window.isEmpty()) return std::nullopt;
+    if (m_wm && !WaitActive(window, m_env)) return std::nullopt;
+    const std::optional<Geometry> frame = WindowGeometry(window, m_env);
+    if (!frame) return std::nullopt;
+    // A mapped window is not yet a painted one: input sent before Qt has shown the window can
+    // be lost, so wait for the form's grey face below the settings box.
+    if (!WaitPainted(frame->x + 4, frame->y + 300, m_screenDir, m_env)) return std::nullopt;
+    return frame;
+  }
+
+  QTemporaryDir m_work;
+  QString m_screenDir;
+  QString m_replay;
+  QProcessEnvironment m_env;
+  std::unique_ptr<Child> m_xvfb;
+  std::unique_ptr<Child> m_wm;
+};
+
+TEST_F(RealWindow, LoadsThroughTheOpenDialogDrawsAndQuits) {
+  const QProcessEnvironment& env = m_env;
+  const QString& replay = m_replay;
+  constexpr std::uint32_t replayRgb = ReplayRgb;
 
   // The replay named on the command line is loaded at start, before the window manager focuses
   // the window.
@@ -245,7 +323,7 @@ TEST(RealWindow, LoadsThroughTheOpenDialogDrawsAndQuits) {
   ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
   // The window manager focuses the window, and with it the replay list: that must select
   // nothing.
-  if (wm) {
+  if (m_wm) {
     EXPECT_TRUE(WaitActive(window, env)) << "the window manager did not focus the window";
   }
   const std::optional<Geometry> frame = WindowGeometry(window, env);
@@ -255,17 +333,15 @@ TEST(RealWindow, LoadsThroughTheOpenDialogDrawsAndQuits) {
 
   // A mapped window is not yet a painted one: input sent before Qt has shown the window can be
   // lost, so wait for the form's grey face below the settings box.
-  ASSERT_TRUE(WaitPainted(frame->x + 4, frame->y + 300, work, env))
+  ASSERT_TRUE(WaitPainted(frame->x + 4, frame->y + 300, m_screenDir, env))
       << "the main window was never painted";
   const Geometry graph{frame->x + GraphLeft, frame->y + GraphTop, GraphWidth, GraphHeight};
-  const QString shotPath = work.filePath("shot.xwd");
   QElapsedTimer clock;
   clock.start();
   std::optional<XwdImage> before;
   while (clock.elapsed() < 15000) {
     QThread::msleep(100);
-    if (RunTool("xwd", {"-root", "-silent", "-out", shotPath}, env).exitCode != 0) continue;
-    before = ReadXwd(shotPath.toStdString());
+    before = screen();
     if (before && CountColor(*before, graph, replayRgb) >= 300) break;
   }
   ASSERT_TRUE(before.has_value());
@@ -279,8 +355,7 @@ TEST(RealWindow, LoadsThroughTheOpenDialogDrawsAndQuits) {
   std::optional<XwdImage> after;
   while (clock.elapsed() < 10000) {
     QThread::msleep(100);
-    if (RunTool("xwd", {"-root", "-silent", "-out", shotPath}, env).exitCode != 0) continue;
-    after = ReadXwd(shotPath.toStdString());
+    after = screen();
     if (after && after->at(frame->x + WaldoX, frame->y + WaldoY) != face) break;
   }
   ASSERT_TRUE(after.has_value());
@@ -297,7 +372,7 @@ TEST(RealWindow, LoadsThroughTheOpenDialogDrawsAndQuits) {
   ASSERT_FALSE(dialog.isEmpty()) << "the open dialog did not appear";
   const std::optional<Geometry> dialogFrame = WindowGeometry(dialog, env);
   ASSERT_TRUE(dialogFrame.has_value());
-  ASSERT_TRUE(WaitPainted(dialogFrame->x + 4, dialogFrame->y + 4, work, env))
+  ASSERT_TRUE(WaitPainted(dialogFrame->x + 4, dialogFrame->y + 4, m_screenDir, env))
       << "the open dialog was never painted";
   RunTool("xdotool", {"windowfocus", "--sync", dialog}, env);
   ASSERT_EQ(RunTool("xdotool", {"type", "--delay", "15", replay}, env, 60000).exitCode, 0);
@@ -309,9 +384,8 @@ TEST(RealWindow, LoadsThroughTheOpenDialogDrawsAndQuits) {
   // The dialog closes and the graph is presented shortly after; poll instead of guessing a delay.
   while (clock.elapsed() < 15000) {
     QThread::msleep(200);
-    if (RunTool("xwd", {"-root", "-silent", "-out", shotPath}, env).exitCode != 0) continue;
     std::string error;
-    shot = ReadXwd(shotPath.toStdString(), &error);
+    shot = screen(&error);
     ASSERT_TRUE(shot.has_value()) << error;
     drawn = CountColor(*shot, graph, replayRgb);
     if (drawn >= 300) break;
@@ -334,6 +408,103 @@ TEST(RealWindow, LoadsThroughTheOpenDialogDrawsAndQuits) {
   EXPECT_EQ(app.exitCode(), 0);
 }
 
+// The Infobox opens wholly inside the main window, over the graph's black: on the screen it
+// must show its face, its "Close" button and the replay's colour, each time it is opened.
+TEST_F(RealWindow, InfoboxShowsItsContentsOnTheScreen) {
+  Child app(QStringLiteral(TRAXELO_BIN), {m_replay}, m_env);
+  const std::optional<Geometry> frame = startProgram(app);
+  ASSERT_TRUE(frame.has_value()) << "the main window did not come up";
+  const std::optional<XwdImage> start = screen();
+  ASSERT_TRUE(start.has_value());
+  const std::uint32_t face = start->at(frame->x + 4, frame->y + 300);
+  ASSERT_NE(face, 0u);
+
+  // The box's designed client area and places in it.
+  constexpr int BoxWidth = 338, BoxHeight = 177;
+  const Geometry closeButton{56, 144, 75, 25};
+  const Geometry colorInside{252, 145, 23, 23};  // ShapeCol less its black outline
+
+  for (int opening = 1; opening <= 2; ++opening) {
+    SCOPED_TRACE(opening == 1 ? "first opening" : "second opening");
+    QString box;
+    for (int attempt = 0; attempt < 3 && box.isEmpty(); ++attempt) {
+      // The first item of the list, clear of its check box, then "Stats / Color".
+      ASSERT_TRUE(Click(frame->x + 8 + 8 + 70, frame->y + 48 + 8, m_env));
+      ASSERT_TRUE(Click(frame->x + 8 + 8 + 73 / 2, frame->y + 112 + 17 / 2, m_env));
+      box = FindWindow("^Infobox$", m_env, 8000);
+    }
+    ASSERT_FALSE(box.isEmpty()) << "the Infobox did not appear";
+    const std::optional<Geometry> where = WindowGeometry(box, m_env);
+    ASSERT_TRUE(where.has_value());
+    ASSERT_EQ(where->width, BoxWidth);
+    ASSERT_EQ(where->height, BoxHeight);
+    const Geometry close =
+        On(*where, closeButton.x, closeButton.y, closeButton.width, closeButton.height);
+    const Geometry color =
+        On(*where, colorInside.x, colorInside.y, colorInside.width, colorInside.height);
+    const std::optional<XwdImage> shot = waitForScreen(
+        [&](const XwdImage& s) {
+          return s.at(where->x + 4, where->y + 4) == face &&
+                 CountColor(s, color, ReplayRgb) == color.width * color.height &&
+                 ColorShare(s, close, 0) < 0.2;
+        },
+        10000);
+    ASSERT_TRUE(shot.has_value());
+    SaveForLooking(*shot, QStringLiteral("e2e-infobox-%1.png").arg(opening));
+    EXPECT_EQ(shot->at(where->x + 4, where->y + 4), face) << "the Infobox's face is not shown";
+    EXPECT_EQ(shot->at(where->x + BoxWidth - 5, where->y + BoxHeight - 5), face)
+        << "the Infobox's face is not shown";
+    EXPECT_LT(ColorShare(*shot, close, 0), 0.2) << "the \"Close\" button is black";
+    EXPECT_EQ(CountColor(*shot, color, ReplayRgb), color.width * color.height)
+        << "the colour shape does not show the replay's colour";
+
+    // "Close" hides the box; the next opening shows it again.
+    ASSERT_TRUE(Click(close.x + close.width / 2, close.y + close.height / 2, m_env));
+    QElapsedTimer clock;
+    clock.start();
+    while (!FindWindow("^Infobox$", m_env, 0).isEmpty() && clock.elapsed() < 10000)
+      QThread::msleep(100);
+    ASSERT_TRUE(FindWindow("^Infobox$", m_env, 0).isEmpty()) << "\"Close\" left the box open";
+  }
+}
+
+// An error box centres over the main window and so lies wholly inside it: on the screen it must
+// show its face, not black.
+TEST_F(RealWindow, ErrorBoxShowsOnTheScreen) {
+  Child app(QStringLiteral(TRAXELO_BIN), {m_work.filePath("missing.krx")}, m_env);
+  ASSERT_TRUE(app.started()) << "cannot start " << TRAXELO_BIN;
+  const QString box = FindWindow("^Traxelo$", m_env, 20000);
+  ASSERT_FALSE(box.isEmpty()) << "no error box came up for a missing file";
+  const QString window = FindWindow("^Kavra Traxelo$", m_env, 20000);
+  ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
+  const std::optional<Geometry> frame = WindowGeometry(window, m_env);
+  const std::optional<Geometry> where = WindowGeometry(box, m_env);
+  ASSERT_TRUE(frame.has_value());
+  ASSERT_TRUE(where.has_value());
+  ASSERT_GT(where->width, 0);
+  ASSERT_GT(where->height, 0);
+  EXPECT_TRUE(where->x >= frame->x && where->y >= frame->y &&
+              where->x + where->width <= frame->x + frame->width &&
+              where->y + where->height <= frame->y + frame->height)
+      << "the error box no longer opens inside the main window, where it came out black";
+
+  // The main window's face, below the settings box, is the error box's face too.
+  const std::optional<XwdImage> shot = waitForScreen(
+      [&](const XwdImage& s) {
+        const std::uint32_t face = s.at(frame->x + 4, frame->y + 300);
+        return face != 0 && s.at(where->x + 4, where->y + 4) == face &&
+               ColorShare(s, *where, face) >= 0.5;
+      },
+      15000);
+  ASSERT_TRUE(shot.has_value());
+  SaveForLooking(*shot, QStringLiteral("e2e-error-box.png"));
+  const std::uint32_t face = shot->at(frame->x + 4, frame->y + 300);
+  ASSERT_NE(face, 0u) << "the main window was never painted";
+  EXPECT_EQ(shot->at(where->x + 4, where->y + 4), face) << "the error box's face is not shown";
+  EXPECT_GE(ColorShare(*shot, *where, face), 0.5) << "the error box is not shown";
+  EXPECT_LT(ColorShare(*shot, *where, 0), 0.2) << "the error box is black on the screen";
+}
+
 // The first graph column whose pixel on `row` has the colour, or −1.
 int FirstColumnWith(const XwdImage& shot, const Geometry& graph, int row, std::uint32_t rgb) {
   for (int x = graph.x; x < graph.x + graph.width && x < shot.Width; ++x)
@@ -346,52 +517,23 @@ int TicksRightOf(const XwdImage& shot, const Geometry& graph, int x) {
   return CountColor(shot, {x + 2, graph.y + 229 + 1, graph.x + graph.width - x - 2, 1}, 0x808080);
 }
 
-TEST(RealWindow, HoverShowsTheCursorLineAndTheWheelZoomsAtThePointer) {
-  QTemporaryDir work;
-  ASSERT_TRUE(work.isValid());
+TEST_F(RealWindow, HoverShowsTheCursorLineAndTheWheelZoomsAtThePointer) {
   // 20 s: no throttle until second 10, then full throttle, so the step is one sharp edge.
-  const QString replay = work.filePath("step.krx");
   const TInputData drive =
       MakeChannels(20, [](int s, int, int channel) { return channel == 1 && s >= 10 ? 255 : 0; });
-  WriteBytes(replay.toStdString(), MakeReplayFile(drive, {0, 200, 0}));
   constexpr std::uint32_t replayRgb = 0x01C901;
   constexpr int FullThrottleRow = 6;  // 229 − 255 × 219 / 256 − 5 = 5.86
 
-  int display = 0;
-  std::unique_ptr<Child> xvfb = StartXvfb(display);
-  ASSERT_NE(xvfb, nullptr) << "Xvfb did not start (is xvfb installed?)";
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("DISPLAY", QStringLiteral(":%1").arg(display));
-  env.insert("QT_QPA_PLATFORM", "xcb");
-  env.remove("QT_QPA_PLATFORMTHEME");
-  env.remove("XDG_CURRENT_DESKTOP");
-  env.remove("DESKTOP_SESSION");
-  env.remove("WAYLAND_DISPLAY");
-  env.insert("ASAN_OPTIONS", "detect_leaks=0");
-
+  const QString replay = m_work.filePath("step.krx");
+  WriteBytes(replay.toStdString(), MakeReplayFile(drive, {0, 200, 0}));
   // Loaded from the command line, so the graph shows it without a dialog.
-  Child app(QStringLiteral(TRAXELO_BIN), {replay}, env);
-  ASSERT_TRUE(app.started()) << "cannot start " << TRAXELO_BIN;
-  const QString window = FindWindow("^Kavra Traxelo$", env, 20000);
-  ASSERT_FALSE(window.isEmpty()) << "the main window did not appear";
-  const std::optional<Geometry> frame = WindowGeometry(window, env);
-  ASSERT_TRUE(frame.has_value());
+  Child app(QStringLiteral(TRAXELO_BIN), {replay}, m_env);
+  const std::optional<Geometry> frame = startProgram(app);
+  ASSERT_TRUE(frame.has_value()) << "the main window did not come up";
   const Geometry graph{frame->x + GraphLeft, frame->y + GraphTop, GraphWidth, GraphHeight};
-
-  const QString shotPath = work.filePath("shot.xwd");
-  // Polls screenshots until `done` accepts one (or 15 s pass); the last one is returned.
-  const auto shootUntil = [&](const auto& done) {
-    std::optional<XwdImage> shot;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 15000) {
-      QThread::msleep(150);
-      if (RunTool("xwd", {"-root", "-silent", "-out", shotPath}, env).exitCode != 0) continue;
-      shot = ReadXwd(shotPath.toStdString());
-      if (shot && done(*shot)) break;
-    }
-    return shot;
-  };
+  const QProcessEnvironment& env = m_env;
+  // The pointer stays where the test puts it: hovering is what is being looked at.
+  const auto shootUntil = [&](const auto& done) { return waitForScreen(done, 15000, false); };
 
   const std::optional<XwdImage> before =
       shootUntil([&](const XwdImage& s) { return CountColor(s, graph, replayRgb) >= 300; });
@@ -408,7 +550,8 @@ TEST(RealWindow, HoverShowsTheCursorLineAndTheWheelZoomsAtThePointer) {
           .exitCode,
       0);
   const auto cursorAt = [&](const XwdImage& s) {
-    return CountColor(s, {edge, graph.y, 1, graph.height}, 0xFFFFFF) >= graph.height - 10;
+    // The server draws its pointer into the screen memory, over a few rows of the line.
+    return CountColor(s, {edge, graph.y, 1, graph.height}, 0xFFFFFF) >= graph.height - 30;
   };
   const std::optional<XwdImage> hover = shootUntil(cursorAt);
   ASSERT_TRUE(hover.has_value());

@@ -1,7 +1,11 @@
 // `traxelo-cli render` as scripts use it: the PNG is the back buffer after one DrawGraph, and
 // every failure leaves no picture behind.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QDir>
@@ -10,6 +14,9 @@
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -26,8 +33,11 @@ struct CliRun {
   QString Out, Err;
 };
 
-CliRun runRender(const QStringList& args) {
+CliRun runRender(const QStringList& args, const QString& workDir = QString(),
+                 const QString& stdoutFile = QString()) {
   QProcess p;
+  if (!workDir.isEmpty()) p.setWorkingDirectory(workDir);
+  if (!stdoutFile.isEmpty()) p.setStandardOutputFile(stdoutFile);
   p.start(QStringLiteral(TRAXELO_CLI_PATH), QStringList{QStringLiteral("render")} + args);
   p.waitForFinished(60000);
   return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
@@ -154,12 +164,157 @@ TEST_F(RenderCli, FailuresExitWithStatusAndWriteNothing) {
   for (const Case& c : cases) {
     const CliRun r = runRender(c.args);
     EXPECT_EQ(r.Status, c.status) << c.args.join(' ').toStdString();
-    EXPECT_TRUE(r.Err.contains(QStringLiteral("traxelo-cli render: "))) << r.Err.toStdString();
+    EXPECT_TRUE(r.Err.startsWith(QStringLiteral("traxelo-cli render: "))) << r.Err.toStdString();
+    // Usage errors point to the help; failures of files and ranges do not.
+    EXPECT_EQ(r.Err.endsWith(QStringLiteral("\nTry 'traxelo-cli render --help'.\n")), c.status == 2)
+        << r.Err.toStdString();
+    EXPECT_EQ(r.Err.count(QLatin1Char('\n')), c.status == 2 ? 2 : 1) << r.Err.toStdString();
     EXPECT_FALSE(QFile::exists(out)) << c.args.join(' ').toStdString();
   }
   // A load failure names the file and the run time's message.
   const CliRun r = runRender({QStringLiteral("-o"), out, missing});
   EXPECT_TRUE(r.Err.contains(missing + QStringLiteral(": File not found"))) << r.Err.toStdString();
+}
+
+// The picture a PNG holds, in the format the command encodes.
+QImage Decoded(const QByteArray& png) {
+  return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB888);
+}
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+mode_t FileType(const QString& path) {
+  struct stat st {};
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+}
+
+// Where -o points decides how the picture gets there: regular files and new names by a
+// complete temporary renamed into place, devices and FIFOs by writing into them, "-" to stdout.
+TEST_F(RenderCli, OutputTargetsKeepTheirKind) {
+  const QImage png = expected(593, 249, GraphView{}, {});
+  const QString dir = m_dir.path() + QStringLiteral("/out");
+  ASSERT_TRUE(QDir().mkpath(dir));
+  const auto at = [&](const char* name) { return dir + QLatin1Char('/') + QLatin1String(name); };
+
+  struct Case {
+    const char* name;
+    std::function<bool()> prepare;  // false: the case cannot be set up here
+    QString output;                 // the -o value
+    mode_t typeAfter;
+    std::function<QByteArray()> written;
+  };
+  std::future<QByteArray> fifoReader;
+  QByteArray stdoutBytes;
+  const std::vector<Case> cases = {
+      {"new name", [] { return true; }, at("new.png"), S_IFREG,
+       [&] { return ReadAll(at("new.png")); }},
+      {"existing regular file",
+       [&] {
+         QFile f(at("old.png"));
+         return f.open(QIODevice::WriteOnly) &&
+                f.write("previous contents, longer than nothing") > 0;
+       },
+       at("old.png"), S_IFREG, [&] { return ReadAll(at("old.png")); }},
+      {"link to a regular file keeps the link",
+       [&] {
+         QFile(at("target.png")).open(QIODevice::WriteOnly);
+         return QFile::link(at("target.png"), at("link.png"));
+       },
+       at("link.png"), S_IFLNK, [&] { return ReadAll(at("target.png")); }},
+      {"character device (like /dev/null)",
+       [&] {
+         return ::geteuid() == 0 && ::mknod(QFile::encodeName(at("null")).constData(),
+                                            S_IFCHR | 0666, makedev(1, 3)) == 0;
+       },
+       at("null"), S_IFCHR, [] { return QByteArray(); }},
+      {"FIFO with a reader",
+       [&] {
+         if (::mkfifo(QFile::encodeName(at("fifo")).constData(), 0600) != 0) return false;
+         fifoReader = std::async(std::launch::async, [path = at("fifo")] { return ReadAll(path); });
+         return true;
+       },
+       at("fifo"), S_IFIFO,
+       [&] {
+         // Should the command never open the FIFO, a writer of our own releases the reader.
+         if (fifoReader.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+           const int fd = ::open(QFile::encodeName(at("fifo")).constData(), O_WRONLY | O_NONBLOCK);
+           if (fd >= 0) ::close(fd);
+         }
+         return fifoReader.get();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.prepare()) {
+      std::printf("[ SKIPPED  ] %s: cannot be set up here (mknod needs root)\n", c.name);
+      continue;
+    }
+    const CliRun r = runRender(QStringList{QStringLiteral("-o"), c.output} + m_files);
+    EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
+    EXPECT_EQ(FileType(c.output), c.typeAfter);
+    const QByteArray got = c.written();
+    // A device swallows the picture; everything else must hold exactly the PNG.
+    if (c.typeAfter != S_IFCHR) {
+      EXPECT_TRUE(got.startsWith("\x89PNG\r\n\x1a\n") && Decoded(got) == png)
+          << got.size() << " bytes";
+    }
+  }
+  // No temporary is left beside the targets.
+  for (const QString& name : QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System))
+    EXPECT_FALSE(name.startsWith(QLatin1Char('.'))) << name.toStdString();
+
+  // "-" is standard output, not a file of that name.
+  QProcess p;
+  p.setWorkingDirectory(dir);
+  p.start(
+      QStringLiteral(TRAXELO_CLI_PATH),
+      QStringList{QStringLiteral("render"), QStringLiteral("-o"), QStringLiteral("-")} + m_files);
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 0);
+  EXPECT_TRUE(Decoded(p.readAllStandardOutput()) == png);
+  EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/-")));
+}
+
+TEST_F(RenderCli, OutputSpellingsAllWork) {
+  const QImage png = expected(593, 249, GraphView{}, {});
+  const QString out = m_dir.filePath(QStringLiteral("spelled.png"));
+  for (const QStringList& spelling :
+       {QStringList{QStringLiteral("-o"), out}, QStringList{QStringLiteral("-o") + out},
+        QStringList{QStringLiteral("-o=") + out}, QStringList{QStringLiteral("--output=") + out},
+        QStringList{QStringLiteral("--output"), out}}) {
+    SCOPED_TRACE(spelling.join(' ').toStdString());
+    QFile::remove(out);
+    const CliRun r = runRender(m_files + spelling);
+    EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
+    EXPECT_TRUE(Decoded(ReadAll(out)) == png);
+  }
+}
+
+// A full disk is named as such, whether the picture goes to a device or to stdout.
+TEST_F(RenderCli, FullDiskSaysSo) {
+  if (FileType(QStringLiteral("/dev/full")) != S_IFCHR) GTEST_SKIP() << "no /dev/full";
+  const CliRun direct = runRender({QStringLiteral("-o"), QStringLiteral("/dev/full"), m_files[0]});
+  EXPECT_EQ(direct.Status, 1);
+  EXPECT_EQ(direct.Err.toStdString(),
+            "traxelo-cli render: cannot write /dev/full: No space left on device\n");
+  EXPECT_EQ(FileType(QStringLiteral("/dev/full")), static_cast<mode_t>(S_IFCHR));
+
+  const CliRun piped = runRender({QStringLiteral("-o"), QStringLiteral("-"), m_files[0]}, QString(),
+                                 QStringLiteral("/dev/full"));
+  EXPECT_EQ(piped.Status, 1);
+  EXPECT_EQ(piped.Err.toStdString(),
+            "traxelo-cli render: cannot write the picture to standard output: No space left on "
+            "device\n");
+}
+
+TEST_F(RenderCli, DirectoryAsOutputFailsAndStaysADirectory) {
+  const CliRun r = runRender({QStringLiteral("-o"), m_dir.path(), m_files[0]});
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_TRUE(r.Err.endsWith(QStringLiteral(": Is a directory\n"))) << r.Err.toStdString();
+  EXPECT_EQ(FileType(m_dir.path()), static_cast<mode_t>(S_IFDIR));
 }
 
 TEST_F(RenderCli, HelpPrintsUsage) {

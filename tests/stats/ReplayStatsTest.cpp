@@ -50,32 +50,40 @@ TEST(ReplayStatistics, TimesRoundHalvesToEvenInsideTheirWindows) {
     TInputData replay;
     const char* fullThrottle;
     const char* braking;
+    std::int64_t fullThrottleSamples;
+    std::int64_t brakingSamples;
   };
   const Case cases[] = {
       {"48 samples at full throttle", Replay(30, 0, {{1, 8, 32, 255}, {1, 9, 16, 255}}),
-       "2 seconds", "0 seconds"},
+       "2 seconds", "0 seconds", 48, 0},
       {"80 samples at full throttle",
        Replay(30, 0, {{1, 10, 32, 255}, {1, 11, 32, 255}, {1, 12, 16, 255}}), "2 seconds",
-       "0 seconds"},
-      {"16 samples round down to 0", Replay(30, 0, {{1, 20, 16, 255}}), "0 seconds", "0 seconds"},
-      {"one second reads 1 seconds", Replay(30, 0, {{1, 24, 32, 255}}), "1 seconds", "0 seconds"},
+       "0 seconds", 80, 0},
+      {"16 samples round down to 0", Replay(30, 0, {{1, 20, 16, 255}}), "0 seconds", "0 seconds",
+       16, 0},
+      {"one second reads 1 seconds", Replay(30, 0, {{1, 24, 32, 255}}), "1 seconds", "0 seconds",
+       32, 0},
       {"throttle before the start and in the last five blocks is not counted",
        Replay(30, 0, {{1, 7, 32, 255}, {1, 25, 32, 255}, {1, 29, 32, 255}, {1, 24, 32, 255}}),
-       "1 seconds", "0 seconds"},
+       "1 seconds", "0 seconds", 32, 0},
       // Without any throttle M is 0, so every sample of the window [8, 24] counts as full.
       {"braking from block 7 counts, block 6 does not",
-       Replay(30, 0, {{2, 6, 32, 9}, {2, 7, 32, 9}}), "17 seconds", "1 seconds"},
+       Replay(30, 0, {{2, 6, 32, 9}, {2, 7, 32, 9}}), "17 seconds", "1 seconds", 544, 32},
       {"braking in the last five blocks does not count",
-       Replay(30, 0, {{2, 24, 32, 1}, {2, 25, 32, 1}, {2, 29, 32, 1}}), "17 seconds", "1 seconds"},
+       Replay(30, 0, {{2, 24, 32, 1}, {2, 25, 32, 1}, {2, 29, 32, 1}}), "17 seconds", "1 seconds",
+       544, 32},
       {"S = 13: empty throttle window, braking only in block 7",
-       Replay(13, 255, {{2, 7, 32, 1}, {2, 8, 32, 1}}), "0 seconds", "1 seconds"},
-      {"S = 12: both windows empty", Replay(12, 255, {{2, 7, 32, 1}}), "0 seconds", "0 seconds"},
+       Replay(13, 255, {{2, 7, 32, 1}, {2, 8, 32, 1}}), "0 seconds", "1 seconds", 0, 32},
+      {"S = 12: both windows empty", Replay(12, 255, {{2, 7, 32, 1}}), "0 seconds", "0 seconds", 0,
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ReplayStatistics s = ComputeStatistics(c.replay);
     EXPECT_EQ(s.FullThrottleTime, c.fullThrottle);
     EXPECT_EQ(s.BrakingTime, c.braking);
+    EXPECT_EQ(s.FullThrottleSamples, c.fullThrottleSamples);
+    EXPECT_EQ(s.BrakingSamples, c.brakingSamples);
   }
 }
 

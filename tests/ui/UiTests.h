@@ -76,6 +76,11 @@ class AboutBoxTest : public QObject {
   void showsTheReadmeLines();
   void reopeningReplacesTheLines();
   void missingReadmeDoesNothingVisible();
+  void readmeIsFoundBesideOrUnderShare_data();
+  void readmeIsFoundBesideOrUnderShare();
+  void installedBoxShowsTheSharedReadme();
+  void aLongReadmeIsCutAtALineEnd();
+  void aReadmeThatIsNoRegularFileCountsAsMissing();
 };
 
 }  // namespace traxelo::testing
