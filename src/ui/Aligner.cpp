@@ -10,7 +10,7 @@ namespace traxelo {
 Aligner::Aligner(QObject* parent, Done done) : QObject(parent), m_done(std::move(done)) {}
 
 Aligner::~Aligner() {
-  for (std::thread& t : m_threads) t.join();
+  for (Worker& w : m_workers) w.Thread.join();
 }
 
 void Aligner::request(ViewSession& session) {
@@ -27,8 +27,15 @@ void Aligner::request(ViewSession& session) {
                       data[static_cast<std::size_t>(job.Run)]});
   }
   if (batch->empty()) return;
+  // Threads whose batch is done are joined here, so they do not pile up over a session.
+  std::erase_if(m_workers, [](Worker& w) {
+    if (!w.Finished->load()) return false;
+    w.Thread.join();
+    return true;
+  });
+  auto finished = std::make_shared<std::atomic<bool>>(false);
   // One thread per batch, pair after pair: two cores are shared with the window.
-  m_threads.emplace_back([this, batch] {
+  std::thread thread([this, batch, finished] {
     for (Work& w : *batch) {
       std::vector<std::int32_t> map = align::AlignReplays(w.Reference, w.Run);
       const std::pair<long long, long long> key{w.Job.ReferenceId, w.Job.RunId};
@@ -40,7 +47,9 @@ void Aligner::request(ViewSession& session) {
           },
           Qt::QueuedConnection);
     }
+    finished->store(true);
   });
+  m_workers.push_back({std::move(thread), std::move(finished)});
 }
 
 }  // namespace traxelo

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QObject>
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <thread>
 #include <utility>
@@ -34,7 +36,11 @@ class Aligner : public QObject {
  private:
   Done m_done;
   std::set<std::pair<long long, long long>> m_running;
-  std::vector<std::thread> m_threads;
+  struct Worker {
+    std::thread Thread;
+    std::shared_ptr<std::atomic<bool>> Finished;
+  };
+  std::vector<Worker> m_workers;
 };
 
 }  // namespace traxelo
