@@ -14,6 +14,7 @@
 
 #include "GraphCases.h"
 #include "graph/DrawGraph.h"
+#include "graph/GraphGeometry.h"
 #include "graph/Raster.h"
 #include "platform/BackBuffer.h"
 
