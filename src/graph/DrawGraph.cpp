@@ -113,12 +113,21 @@ class DeltaSamples {
     const long long i = k - m_trace.From;
     return m_trace.Map[static_cast<std::size_t>(i)] - i;
   }
-  float y(long long delta) const { return DeltaY(m_baseline, m_scaleY, delta, m_scale); }
+  // Neighbouring samples mostly share their delta: the last y is kept.
+  float y(long long delta) const {
+    if (delta != m_lastDelta) {
+      m_lastDelta = delta;
+      m_lastY = DeltaY(m_baseline, m_scaleY, delta, m_scale);
+    }
+    return m_lastY;
+  }
 
   const DeltaTrace& m_trace;
   int m_baseline;
   float m_scaleY;
   long long m_scale;
+  mutable long long m_lastDelta = LLONG_MIN;
+  mutable float m_lastY = 0;
 };
 
 // The pixels of a chain of vertical half-open segments in one column: [Lo, Hi], without the
