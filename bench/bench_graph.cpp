@@ -72,12 +72,48 @@ void BM_DrawGraph(benchmark::State& state, int zoom, bool far) {
 }
 
 void BM_DrawGraphReference(benchmark::State& state, int zoom, bool far) {
-  runRedraw(state, traxelo::DrawGraphReference, zoom, far);
+  runRedraw(
+      state,
+      [](const TInput& store, BackBuffer& buffer, const PatternSheet& glyphs, const GraphView& view,
+         GraphLayout& layout) { traxelo::DrawGraphReference(store, buffer, glyphs, view, layout); },
+      zoom, far);
+}
+
+// The redraw with every replay warped onto the first and their delta traces, through the
+// session as the window does it. The correspondences are made up (a steady 3 % slower run):
+// finding them is the alignment's benchmark, not the redraw's.
+void BM_DrawGraphWarpDelta(benchmark::State& state, int zoom, bool far) {
+  TInput store = eightHourLongReplays();
+  traxelo::ViewSession session(store);
+  const GraphView view = viewFor(zoom, far);
+  for (const traxelo::Channel c : {traxelo::Channel::Steering, traxelo::Channel::Acceleration,
+                                   traxelo::Channel::Brakes, traxelo::Channel::Buttons})
+    session.setChannel(c, true);
+  session.setReference(0);
+  session.setWarp(true);
+  session.setTimeDelta(true);
+  const long long samples = static_cast<long long>(kSeconds) * traxelo::SamplesPerSecond;
+  std::vector<std::int32_t> map(static_cast<std::size_t>(samples));
+  for (long long i = 0; i < samples; ++i)
+    map[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(i * 97 / 100);
+  for (const traxelo::AlignmentJob& job : session.missingAlignments())
+    session.storeAlignment(job.ReferenceId, job.RunId, map);
+  const PatternSheet glyphs = traxelo::LoadGlyphSheet();
+  BackBuffer buffer(kWidth, kHeight);
+  session.setZoom(view.Zoom);
+  session.setScrollMaximum((view.Zoom - 1) * kWidth);
+  session.setScroll(view.Scroll);
+  for (auto _ : state) {
+    session.render(buffer, glyphs);
+    benchmark::DoNotOptimize(buffer.image().constBits());
+  }
 }
 
 BENCHMARK_CAPTURE(BM_DrawGraph, zoom1, 1, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DrawGraph, zoom20_start, 20, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DrawGraph, zoom20_far, 20, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DrawGraphWarpDelta, zoom1, 1, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DrawGraphWarpDelta, zoom20_far, 20, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DrawGraphReference, zoom1, 1, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DrawGraphReference, zoom20_start, 20, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DrawGraphReference, zoom20_far, 20, true)->Unit(benchmark::kMillisecond);

@@ -12,6 +12,7 @@
 #include <QString>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -36,7 +37,8 @@ constexpr int MaxSide = 16384;
 
 constexpr const char* RenderUsage =
     "Usage: traxelo-cli render [--size WxH] [--zoom Z] [--scroll S] [--channels LIST]\n"
-    "                          [--hide N]... [--color N=#RRGGBB]... -o OUT.png FILE...\n"
+    "                          [--hide N]... [--color N=#RRGGBB]... [--offset N=SECONDS]...\n"
+    "                          [--warp-to N [--delta]] -o OUT.png FILE...\n"
     "\n"
     "Draws the replays, loaded in order as replays 0, 1, ..., into an 8-bit RGB PNG: exactly\n"
     "the graph the window shows on a surface of the given size.\n"
@@ -49,6 +51,11 @@ constexpr const char* RenderUsage =
     "                     (default acceleration,buttons)\n"
     "  --hide N           replay N is not drawn (repeatable)\n"
     "  --color N=#RRGGBB  draw replay N in this colour (repeatable)\n"
+    "  --offset N=SECONDS shift replay N in time, to the nearest 1/32 s; negative is\n"
+    "                     earlier (repeatable)\n"
+    "  --warp-to N        draw every replay on replay N's time axis, through the\n"
+    "                     correspondence found from the inputs\n"
+    "  --delta            with --warp-to: each replay's time delta against replay N\n"
     "  -o OUT.png         the picture to write ('-': standard output); also --output\n"
     "  -h, --help         show this help\n"
     "  --                 end of options (for file names that start with '-')\n"
@@ -72,6 +79,9 @@ struct Options {
   GraphView View;
   std::vector<int> Hidden;
   std::vector<std::pair<int, TColor>> Colors;
+  std::vector<std::pair<int, long long>> Offsets;  ///< replay, samples
+  std::optional<int> WarpTo;
+  bool Delta = false;
   std::string Output;
   std::vector<std::string> Files;
 };
@@ -124,11 +134,29 @@ std::optional<Problem> parseColor(std::string_view arg, std::pair<int, TColor>& 
   return std::nullopt;
 }
 
-enum OptionId { Size, Zoom, ScrollBy, Channels, Hide, ColorOf, Output };
+std::optional<Problem> parseOffset(std::string_view arg, std::pair<int, long long>& out) {
+  const std::size_t eq = arg.find('=');
+  if (eq == std::string_view::npos) return usage("--offset expects N=SECONDS");
+  const auto n = parseInt(arg.substr(0, eq));
+  const std::string_view text = arg.substr(eq + 1);
+  double seconds = 0;
+  const auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+  if (!n || text.empty() || ec != std::errc() || p != text.data() + text.size())
+    return usage("--offset expects N=SECONDS");
+  const double limit = static_cast<double>(MaxOffsetSamples) / SamplesPerSecond;
+  if (!(seconds >= -limit && seconds <= limit))
+    return outOfRange("--offset " + std::string(arg) + " is out of range (" +
+                      std::to_string(static_cast<long long>(limit)) + " seconds either way)");
+  out = {*n, std::llround(std::nearbyint(seconds * SamplesPerSecond))};
+  return std::nullopt;
+}
+
+enum OptionId { Size, Zoom, ScrollBy, Channels, Hide, ColorOf, Output, Offset, WarpTo, Delta };
 constexpr OptionSpec RenderOptions[] = {
-    {"size", 0, true, Size},         {"zoom", 0, true, Zoom}, {"scroll", 0, true, ScrollBy},
-    {"channels", 0, true, Channels}, {"hide", 0, true, Hide}, {"color", 0, true, ColorOf},
-    {"output", 'o', true, Output},
+    {"size", 0, true, Size},         {"zoom", 0, true, Zoom},     {"scroll", 0, true, ScrollBy},
+    {"channels", 0, true, Channels}, {"hide", 0, true, Hide},     {"color", 0, true, ColorOf},
+    {"output", 'o', true, Output},   {"offset", 0, true, Offset}, {"warp-to", 0, true, WarpTo},
+    {"delta", 0, false, Delta},
 };
 
 // Parses everything; ranges that depend on the number of files are checked after.
@@ -180,6 +208,21 @@ std::optional<Problem> parseArguments(int argc, char** argv, Options& o, bool& h
         if (v.empty()) return usage("-o needs a file name");
         o.Output = option.Value;
         break;
+      case Offset: {
+        std::pair<int, long long> offset;
+        if (auto f = parseOffset(v, offset)) return f;
+        o.Offsets.push_back(offset);
+        break;
+      }
+      case WarpTo: {
+        const auto n = parseInt(v);
+        if (!n) return usage("--warp-to expects a replay number");
+        o.WarpTo = *n;
+        break;
+      }
+      case Delta:
+        o.Delta = true;
+        break;
     }
   }
   if (sizeGiven) {
@@ -214,6 +257,14 @@ std::optional<Problem> parseArguments(int argc, char** argv, Options& o, bool& h
     if (n < 0 || n >= count)
       return outOfRange("--color " + std::to_string(n) + " is out of range (0 to " +
                         std::to_string(count - 1) + ")");
+  for (const auto& [n, samples] : o.Offsets)
+    if (n < 0 || n >= count)
+      return outOfRange("--offset " + std::to_string(n) + " is out of range (0 to " +
+                        std::to_string(count - 1) + ")");
+  if (o.Delta && !o.WarpTo) return usage("--delta needs --warp-to");
+  if (o.WarpTo && (*o.WarpTo < 0 || *o.WarpTo >= count))
+    return outOfRange("--warp-to " + std::to_string(*o.WarpTo) + " is out of range (0 to " +
+                      std::to_string(count - 1) + ")");
   o.View.Zoom = o.Zoom;
   o.View.Scroll = o.Scroll;
   return std::nullopt;
@@ -270,6 +321,13 @@ int RunRender(int argc, char** argv) {
   for (const Channel c :
        {Channel::Steering, Channel::Acceleration, Channel::Brakes, Channel::Buttons})
     session.setChannel(c, o.View.shows(c));
+  for (const auto& [n, samples] : o.Offsets) session.setOffset(n, samples);
+  if (o.WarpTo) {
+    session.setReference(*o.WarpTo);
+    session.setWarp(true);
+    session.setTimeDelta(o.Delta);
+    session.alignMissing();
+  }
   const QImage picture = RenderPicture(session, LoadGlyphSheet());
   QByteArray png;
   QBuffer sink(&png);

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 
+#include "graph/DeltaScale.h"
 #include "graph/GraphGeometry.h"
 
 namespace traxelo {
@@ -24,42 +25,48 @@ namespace {
 
 int clampToInt(long long v) { return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX)); }
 
-// One trace channel of one replay as seen by the column drawing.
+// One trace channel of one replay as seen by the column drawing, in axis samples: the replay's
+// sample m is axis sample m + shift, and polyline point i (the start point for i = shift, else
+// the end of axis segment i − 1) exists from i = max(shift, 0) on.
 class TraceSamples {
  public:
-  TraceSamples(const std::vector<TSampleBlock>& blocks, long long seconds,
+  TraceSamples(const std::vector<TSampleBlock>& blocks, long long seconds, long long shift,
                const ChannelYTable& table)
       // The blocks lie back to back, so the channel reads as one run of bytes.
       : m_bytes(reinterpret_cast<const std::uint8_t*>(blocks.data())),
         m_count(std::max<long long>(
                     0, std::min<long long>(seconds, static_cast<long long>(blocks.size()))) *
                 SamplesPerSecond),
+        m_shift(shift),
         m_table(table) {
     static_assert(sizeof(TSampleBlock) == SamplesPerSecond);
   }
 
-  long long count() const { return m_count; }
-  std::uint8_t raw(long long k) const { return m_bytes[k]; }
-  // Rounded y of polyline point i: the start point, or the end of segment i − 1.
-  int pointY(long long i) const { return i == 0 ? m_table.StartY : m_table.Y[m_bytes[i - 1]]; }
-  const ChannelYTable& table() const { return m_table; }
+  // Axis segments that the replay holds: firstSegment() … lastSegment().
+  long long firstSegment() const { return std::max(0LL, m_shift); }
+  long long lastSegment() const { return m_shift + m_count - 1; }
+  std::uint8_t raw(long long k) const { return m_bytes[k - m_shift]; }
+  // Rounded y of polyline point i.
+  int pointY(long long i) const { return i == m_shift ? m_table.StartY : m_table.Y[raw(i - 1)]; }
+  int segmentY(long long k) const { return m_table.Y[raw(k)]; }
+  bool drawable(long long k) const { return m_table.Drawable[raw(k)]; }
 
   // Widens [lo, hi] by the rounded y of the points first … last (first ≤ last).
   void pointRange(long long first, long long last, int& lo, int& hi) const {
-    if (first == 0) {
+    if (first == m_shift) {
       lo = std::min(lo, m_table.StartY);
       hi = std::max(hi, m_table.StartY);
-      first = 1;
+      ++first;
     }
     if (first <= last) yRange(first - 1, last, lo, hi);
   }
 
-  // Widens [lo, hi] by the rounded y of the samples [from, to), through the monotone key.
+  // Widens [lo, hi] by the rounded y of the axis samples [from, to), through the monotone key.
   void yRange(long long from, long long to, int& lo, int& hi) const {
     std::uint8_t kMin = 255;
     std::uint8_t kMax = 0;
     const std::uint8_t mask = m_table.KeyMask;
-    const std::uint8_t* p = m_bytes + from;
+    const std::uint8_t* p = m_bytes + (from - m_shift);
     const std::size_t n = static_cast<std::size_t>(to - from);
     for (std::size_t q = 0; q < n; ++q) {
       const auto key = static_cast<std::uint8_t>(p[q] ^ mask);
@@ -72,17 +79,55 @@ class TraceSamples {
     hi = std::max({hi, a, b});
   }
 
-  // The first sample index of the run of samples equal to sample k that ends at k.
+  // The first axis sample of the run of samples equal to sample k that ends at k.
   long long runStart(long long k, long long lowest) const {
-    const std::uint8_t v = m_bytes[k];
-    while (k > lowest && m_bytes[k - 1] == v) --k;
+    const std::uint8_t v = raw(k);
+    while (k > lowest && raw(k - 1) == v) --k;
     return k;
   }
 
  private:
   const std::uint8_t* m_bytes;
   long long m_count;
+  long long m_shift;
   const ChannelYTable& m_table;
+};
+
+// A delta trace as seen by the sample drawing: y is worked out per sample, as few samples of
+// it lie in view that a table would not pay.
+class DeltaSamples {
+ public:
+  DeltaSamples(const DeltaTrace& trace, int baseline, float scaleY, long long scale)
+      : m_trace(trace), m_baseline(baseline), m_scaleY(scaleY), m_scale(scale) {}
+
+  long long firstSegment() const { return std::max(0LL, m_trace.From); }
+  long long lastSegment() const {
+    return m_trace.From + static_cast<long long>(m_trace.Map.size()) - 1;
+  }
+  int pointY(long long i) const { return i == m_trace.From ? RoundPixel(y(0)) : segmentY(i - 1); }
+  int segmentY(long long k) const { return RoundPixel(y(deltaAt(k))); }
+  bool drawable(long long k) const { return y(deltaAt(k)) >= 0; }
+
+ private:
+  long long deltaAt(long long k) const {
+    const long long i = k - m_trace.From;
+    return m_trace.Map[static_cast<std::size_t>(i)] - i;
+  }
+  // Neighbouring samples mostly share their delta: the last y is kept.
+  float y(long long delta) const {
+    if (delta != m_lastDelta) {
+      m_lastDelta = delta;
+      m_lastY = DeltaY(m_baseline, m_scaleY, delta, m_scale);
+    }
+    return m_lastY;
+  }
+
+  const DeltaTrace& m_trace;
+  int m_baseline;
+  float m_scaleY;
+  long long m_scale;
+  mutable long long m_lastDelta = LLONG_MIN;
+  mutable float m_lastY = 0;
 };
 
 // The pixels of a chain of vertical half-open segments in one column: [Lo, Hi], without the
@@ -139,11 +184,14 @@ void columnGroups(const SamplePositions& pos, std::vector<long long>& ends) {
 // first visible point to the replay's end (or the right edge).
 void drawTraceByColumns(Canvas& canvas, const SamplePositions& pos,
                         const std::vector<long long>& groupEnds, const TraceSamples& s) {
-  const long long lastSegment = std::min(pos.Last, s.count() - 1);
-  if (pos.First > lastSegment) return;
+  const long long lastSegment = std::min(pos.Last, s.lastSegment());
+  long long a = std::max(pos.First, s.firstSegment());
+  if (a > lastSegment) return;
   const long long lastPoint = lastSegment + 1;
-  long long a = pos.First;
-  for (std::size_t g = 0; a <= lastPoint; ++g) {
+  // The column group that holds the first point; a chain may start inside one.
+  auto g = static_cast<std::size_t>(std::lower_bound(groupEnds.begin(), groupEnds.end(), a) -
+                                    groupEnds.begin());
+  for (; a <= lastPoint; ++g) {
     const long long b = std::min(groupEnds[g], lastPoint);
     const int column = pos.at(a);
     // A segment to the neighbouring column that rises or falls at most one row draws one
@@ -171,8 +219,9 @@ void drawTraceByColumns(Canvas& canvas, const SamplePositions& pos,
         span.CurrentExcluded = true;
       } else if ((last == lo || last == hi) && s.pointY(b - 1) == last) {
         // Walk back over the final run: equal bytes first (cheap), then equal rows.
+        const long long firstValuePoint = s.firstSegment() + 1;
         long long r = b - 1;
-        if (r >= 1) r = s.runStart(r - 1, std::max(a, 1LL) - 1) + 1;
+        if (r >= firstValuePoint) r = s.runStart(r - 1, std::max(a, firstValuePoint) - 1) + 1;
         while (r > a && s.pointY(r - 1) == last) --r;
         int priorLo = INT_MAX;
         int priorHi = INT_MIN;
@@ -192,19 +241,19 @@ void drawTraceByColumns(Canvas& canvas, const SamplePositions& pos,
 }
 
 // Any surface: sample by sample, breaking the chain where a value draws no segment.
-void drawTraceBySamples(Canvas& canvas, const SamplePositions& pos, const TraceSamples& s) {
-  const long long lastSegment = std::min(pos.Last, s.count() - 1);
-  if (pos.First > lastSegment) return;
-  const ChannelYTable& t = s.table();
-  int curX = pos.at(pos.First);
-  int curY = s.pointY(pos.First);
+template <class Samples>
+void drawTraceBySamples(Canvas& canvas, const SamplePositions& pos, const Samples& s) {
+  const long long lastSegment = std::min(pos.Last, s.lastSegment());
+  const long long first = std::max(pos.First, s.firstSegment());
+  if (first > lastSegment) return;
+  int curX = pos.at(first);
+  int curY = s.pointY(first);
   ColumnSpan span;
   span.reset(curX, curY);
-  for (long long k = pos.First; k <= lastSegment; ++k) {
-    const std::uint8_t raw = s.raw(k);
+  for (long long k = first; k <= lastSegment; ++k) {
     const int xNext = pos.at(k + 1);
-    const int yNext = t.Y[raw];
-    if (!t.Drawable[raw]) {
+    const int yNext = s.segmentY(k);
+    if (!s.drawable(k)) {
       span.draw(canvas);
       span.reset(xNext, yNext);
     } else if (xNext == curX) {
@@ -246,7 +295,13 @@ void DrawGraph(const TInput& inputs, Surface& surface, const PatternSheet& glyph
 
 void DrawGraph(const TInput& inputs, Surface& surface, const PatternSheet& glyphs,
                const GraphView& view, GraphLayout& layout, DrawScratch& scratch) {
-  layout = ComputeLayout(inputs, surface.width(), surface.height(), view.Zoom);
+  DrawGraph(inputs, surface, glyphs, view, GraphExtras{}, layout, scratch);
+}
+
+void DrawGraph(const TInput& inputs, Surface& surface, const PatternSheet& glyphs,
+               const GraphView& view, const GraphExtras& extras, GraphLayout& layout,
+               DrawScratch& scratch) {
+  layout = ComputeLayout(inputs, surface.width(), surface.height(), view.Zoom, extras);
   if (!surface.canDraw()) return;
   surface.fillBlack();
   Canvas& canvas = surface.canvas();
@@ -284,13 +339,17 @@ void DrawGraph(const TInput& inputs, Surface& surface, const PatternSheet& glyph
   }
 
   const float scaleY = ComputeScaleY(layout.GraphHeight);
+  const auto dataOf = [&](int i) -> const TInputData& {
+    const ReplaySource src = extras.source(i);
+    return src.Data != nullptr ? *src.Data : inputs.Data()[i];
+  };
   const auto drawTraces = [&](Channel channel) {
     const ChannelYTable table = MakeYTable(channel, layout.Baseline, scaleY);
     for (const int i : layout.VisibleRows) {
-      const TInputData& data = inputs.Data()[i];
+      const TInputData& data = dataOf(i);
       const std::vector<TSampleBlock>& blocks = ChannelBlocks(data, channel);
       canvas.setPenColor(inputs.ColorValue(i));
-      const TraceSamples samples(blocks, data.Seconds, table);
+      const TraceSamples samples(blocks, data.Seconds, extras.source(i).Offset, table);
       if (table.AllDrawable)
         drawTraceByColumns(canvas, pos, groupEnds, samples);
       else
@@ -300,6 +359,18 @@ void DrawGraph(const TInput& inputs, Surface& surface, const PatternSheet& glyph
   for (const Channel c : {Channel::Steering, Channel::Acceleration, Channel::Brakes})
     if (view.shows(c)) drawTraces(c);
 
+  if (!extras.Deltas.empty()) {
+    const AxisRange range =
+        VisibleAxisRange(static_cast<float>(origin), layout.SampleStep, clampToInt(right));
+    const long long scale = DeltaScaleSamples(extras.Deltas, range);
+    DrawDeltaZeroLine(canvas, layout, scaleY);
+    for (const DeltaTrace& t : extras.Deltas) {
+      canvas.setPenColor(t.Color);
+      drawTraceBySamples(canvas, pos, DeltaSamples(t, layout.Baseline, scaleY, scale));
+    }
+    DrawDeltaLabels(canvas, layout, scaleY, scale);
+  }
+
   canvas.setPenStyle(PenStyle::Solid);
   surface.releaseCanvas();
 
@@ -307,11 +378,14 @@ void DrawGraph(const TInput& inputs, Surface& surface, const PatternSheet& glyph
     for (std::size_t row = 0; row < layout.VisibleRows.size(); ++row) {
       const int y = GlyphRowY(static_cast<int>(row));
       if (y >= surface.height()) break;  // this row and all below it lie under the surface
-      const TInputData& data = inputs.Data()[layout.VisibleRows[row]];
+      const int i = layout.VisibleRows[row];
+      const TInputData& data = dataOf(i);
+      const long long shift = extras.source(i).Offset;
       const long long stored =
           std::min<long long>(data.Seconds, static_cast<long long>(data.Buttons.size()));
-      const long long last = std::min(pos.Last, std::max<long long>(0, stored) * 32 - 1);
-      for (long long k = pos.First; k <= last;) {
+      // In the replay's own samples: m is drawn at axis sample m + shift.
+      const long long last = std::min(pos.Last - shift, std::max<long long>(0, stored) * 32 - 1);
+      for (long long k = std::max(0LL, pos.First - shift); k <= last;) {
         const TSampleBlock& block = data.Buttons[static_cast<std::size_t>(k >> 5)];
         const long long blockEnd = std::min(last, k | 31);
         if (isQuietBlock(block)) {  // no code at all: most seconds of a race
@@ -321,7 +395,7 @@ void DrawGraph(const TInput& inputs, Surface& surface, const PatternSheet& glyph
         for (; k <= blockEnd; ++k) {
           const int pattern = kPatterns[block[static_cast<std::size_t>(k & 31)]];
           if (pattern < 0) continue;
-          const int x = pos.at(k + 1) - 8;
+          const int x = pos.at(k + shift + 1) - 8;
           if (x > -16 && x < surface.width()) surface.drawPattern(glyphs, pattern, x, y);
         }
       }

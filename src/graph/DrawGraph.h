@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <vector>
 
 #include "data/ReplayStore.h"
@@ -48,6 +50,33 @@ struct GraphLayout {
   float SampleStep = 0;
 };
 
+/// How one store entry is drawn: which samples, and where on the time axis.
+struct ReplaySource {
+  const TInputData* Data = nullptr;  ///< the samples drawn; nullptr draws the store's entry
+  long long Offset = 0;              ///< sample k is drawn where axis sample k + Offset lies
+};
+
+/// A time-delta trace: axis sample From + i carries Map[i] − i samples of delta (how far the
+/// run is behind the reference at the reference's sample i).
+struct DeltaTrace {
+  TColor Color = 0;
+  long long From = 0;
+  std::span<const std::int32_t> Map;
+};
+
+/// What a redraw adds to the plain picture. Empty draws the plain picture.
+struct GraphExtras {
+  std::vector<ReplaySource> Sources;  ///< by store index; entries past its end draw plainly
+  std::vector<DeltaTrace> Deltas;     ///< drawn over the brake traces, in order
+
+  /// The source of store entry i.
+  ReplaySource source(int i) const {
+    return i >= 0 && static_cast<std::size_t>(i) < Sources.size()
+               ? Sources[static_cast<std::size_t>(i)]
+               : ReplaySource{};
+  }
+};
+
 struct DrawScratch;
 
 /// Redraws the whole graph: time scale, the selected channels of every visible replay and the
@@ -59,9 +88,18 @@ void DrawGraph(const TInput& inputs, Surface& surface, const PatternSheet& glyph
 void DrawGraph(const TInput& inputs, Surface& surface, const PatternSheet& glyphs,
                const GraphView& view, GraphLayout& layout);
 
+/// The redraw with shifted or warped replays and delta traces.
+void DrawGraph(const TInput& inputs, Surface& surface, const PatternSheet& glyphs,
+               const GraphView& view, const GraphExtras& extras, GraphLayout& layout,
+               DrawScratch& scratch);
+
 /// The plain per-sample renderer: one move-to and at most one line-to (or one pattern) per
 /// sample. Kept as the oracle that DrawGraph is tested against.
 void DrawGraphReference(const TInput& inputs, Surface& surface, const PatternSheet& glyphs,
                         const GraphView& view, GraphLayout& layout);
+
+/// The plain renderer with shifted or warped replays and delta traces.
+void DrawGraphReference(const TInput& inputs, Surface& surface, const PatternSheet& glyphs,
+                        const GraphView& view, const GraphExtras& extras, GraphLayout& layout);
 
 }  // namespace traxelo

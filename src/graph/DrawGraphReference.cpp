@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "graph/DeltaScale.h"
 #include "graph/DrawGraph.h"
 #include "graph/GraphGeometry.h"
 
@@ -24,11 +25,40 @@ long long storedSeconds(const TInputData& d, const std::vector<TSampleBlock>& bl
   return std::min<long long>(d.Seconds, static_cast<long long>(blocks.size()));
 }
 
+// One polyline, sample by sample from axis sample 0 to the right edge: source sample m
+// (0 ≤ m < count) is the segment of axis sample m + offset, from the point before it (the start
+// point for m = 0) to its own. Axis samples before the source's start draw nothing.
+template <class YOf>
+void referencePolyline(Canvas& canvas, float x0, float step, long double right, long long offset,
+                       long long count, float startY, YOf yOf) {
+  float xPrev = x0;
+  float yPrev = offset >= 0 ? startY : (-offset - 1 < count ? yOf(-offset - 1) : -1.0f);
+  for (long long k = 0;; ++k) {
+    const float xNext = xPrev + step;
+    const long long m = k - offset;
+    float yNext = -1;
+    if (m >= 0 && m < count) yNext = yOf(m);
+    if (m >= 0) {
+      canvas.moveTo(RoundPixel(xPrev), RoundPixel(yPrev));
+      if (yNext >= 0) canvas.lineTo(RoundPixel(xNext), RoundPixel(yNext));
+    }
+    const bool grew = xNext != xPrev;
+    xPrev = xNext;
+    yPrev = m + 1 == 0 ? startY : yNext;
+    if (!(right > xNext) || !grew) break;
+  }
+}
+
 }  // namespace
 
 void DrawGraphReference(const TInput& inputs, Surface& surface, const PatternSheet& glyphs,
                         const GraphView& view, GraphLayout& layout) {
-  layout = ComputeLayout(inputs, surface.width(), surface.height(), view.Zoom);
+  DrawGraphReference(inputs, surface, glyphs, view, GraphExtras{}, layout);
+}
+
+void DrawGraphReference(const TInput& inputs, Surface& surface, const PatternSheet& glyphs,
+                        const GraphView& view, const GraphExtras& extras, GraphLayout& layout) {
+  layout = ComputeLayout(inputs, surface.width(), surface.height(), view.Zoom, extras);
   if (!surface.canDraw()) return;
   surface.fillBlack();
   Canvas& canvas = surface.canvas();
@@ -77,53 +107,65 @@ void DrawGraphReference(const TInput& inputs, Surface& surface, const PatternShe
   }
 
   const float scaleY = ComputeScaleY(layout.GraphHeight);
+  const float middleY = static_cast<float>(static_cast<long double>(layout.Baseline) -
+                                           128 * static_cast<long double>(scaleY) - 5);
+  const auto dataOf = [&](int i) -> const TInputData& {
+    const ReplaySource src = extras.source(i);
+    return src.Data != nullptr ? *src.Data : inputs.Data()[i];
+  };
   const auto drawTraces = [&](Channel kind) {
     for (const int i : layout.VisibleRows) {
-      const TInputData& data = inputs.Data()[i];
+      const TInputData& data = dataOf(i);
       const std::vector<TSampleBlock>& blocks = ChannelBlocks(data, kind);
-      const long long seconds = storedSeconds(data, blocks);
+      const long long count = std::max(0LL, storedSeconds(data, blocks)) * 32;
       canvas.setPenColor(inputs.ColorValue(i));
-      float xPrev = x0;
-      float yPrev = kind == Channel::Steering
-                        ? static_cast<float>(static_cast<long double>(layout.Baseline) -
-                                             128 * static_cast<long double>(scaleY) - 5)
-                        : static_cast<float>(layout.Baseline);
-      for (long long k = 0;; ++k) {
-        const float xNext = xPrev + step;
-        float yNext = -1;
-        if (k / 32 < seconds) {
-          const std::uint8_t raw = blocks[static_cast<std::size_t>(k / 32)][k % 32];
-          yNext = kind == Channel::Steering
-                      ? SteeringY(layout.Baseline, scaleY, static_cast<std::int8_t>(raw))
-                      : ValueY(layout.Baseline, scaleY, raw);
-        }
-        canvas.moveTo(RoundPixel(xPrev), RoundPixel(yPrev));
-        if (yNext >= 0) canvas.lineTo(RoundPixel(xNext), RoundPixel(yNext));
-        const bool grew = xNext != xPrev;
-        xPrev = xNext;
-        yPrev = yNext;
-        if (!(right > xNext) || !grew) break;
-      }
+      const float startY =
+          kind == Channel::Steering ? middleY : static_cast<float>(layout.Baseline);
+      referencePolyline(
+          canvas, x0, step, right, extras.source(i).Offset, count, startY, [&](long long m) {
+            const std::uint8_t raw = blocks[static_cast<std::size_t>(m / 32)][m % 32];
+            return kind == Channel::Steering
+                       ? SteeringY(layout.Baseline, scaleY, static_cast<std::int8_t>(raw))
+                       : ValueY(layout.Baseline, scaleY, raw);
+          });
     }
   };
   if (view.Steering) drawTraces(Channel::Steering);
   if (view.Acceleration) drawTraces(Channel::Acceleration);
   if (view.Brakes) drawTraces(Channel::Brakes);
 
+  if (!extras.Deltas.empty()) {
+    const AxisRange range = VisibleAxisRange(x0, step, rightPixel);
+    const long long scale = DeltaScaleSamples(extras.Deltas, range);
+    DrawDeltaZeroLine(canvas, layout, scaleY);
+    for (const DeltaTrace& t : extras.Deltas) {
+      canvas.setPenColor(t.Color);
+      referencePolyline(canvas, x0, step, right, t.From, static_cast<long long>(t.Map.size()),
+                        DeltaY(layout.Baseline, scaleY, 0, scale), [&](long long m) {
+                          return DeltaY(layout.Baseline, scaleY,
+                                        t.Map[static_cast<std::size_t>(m)] - m, scale);
+                        });
+    }
+    DrawDeltaLabels(canvas, layout, scaleY, scale);
+  }
+
   canvas.setPenStyle(PenStyle::Solid);
   surface.releaseCanvas();
 
   if (view.Buttons) {
     for (std::size_t row = 0; row < layout.VisibleRows.size(); ++row) {
-      const TInputData& data = inputs.Data()[layout.VisibleRows[row]];
-      const long long seconds = storedSeconds(data, data.Buttons);
+      const int i = layout.VisibleRows[row];
+      const TInputData& data = dataOf(i);
+      const long long count = std::max(0LL, storedSeconds(data, data.Buttons)) * 32;
+      const long long offset = extras.source(i).Offset;
       const int y = GlyphRowY(static_cast<int>(row));
       float x = x0;
       for (long long k = 0;; ++k) {
         const float previous = x;
         x = x + step;
+        const long long m = k - offset;
         const std::uint8_t code =
-            k / 32 < seconds ? data.Buttons[static_cast<std::size_t>(k / 32)][k % 32] : 255;
+            m >= 0 && m < count ? data.Buttons[static_cast<std::size_t>(m / 32)][m % 32] : 255;
         const int pattern = GlyphPattern(code);
         if (pattern >= 0)
           surface.drawPattern(glyphs, pattern, RoundPixel(static_cast<long double>(x) - 8), y);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 
 namespace traxelo {
 
@@ -62,6 +63,76 @@ GraphLayout ComputeLayout(const TInput& inputs, int surfaceWidth, int surfaceHei
   for (int i : l.VisibleRows) l.MaxSeconds = std::max(l.MaxSeconds, inputs.Data()[i].Seconds);
   l.SampleStep = ComputeSampleStep(l.GraphWidth, l.MaxSeconds, zoom);
   return l;
+}
+
+GraphLayout ComputeLayout(const TInput& inputs, int surfaceWidth, int surfaceHeight, int zoom,
+                          const GraphExtras& extras) {
+  GraphLayout l = ComputeLayout(inputs, surfaceWidth, surfaceHeight, zoom);
+  long long maxSeconds = LeadInSeconds;
+  for (int i : l.VisibleRows) {
+    const ReplaySource src = extras.source(i);
+    const TInputData& d = src.Data != nullptr ? *src.Data : inputs.Data()[i];
+    // The last sample drawn lies at axis sample Seconds × 32 + Offset − 1.
+    const long long end = static_cast<long long>(d.Seconds) * SamplesPerSecond + src.Offset;
+    const long long seconds = end <= 0 ? 0 : (end + SamplesPerSecond - 1) / SamplesPerSecond;
+    maxSeconds = std::max(maxSeconds, std::min<long long>(seconds, INT_MAX));
+  }
+  l.MaxSeconds = static_cast<int>(maxSeconds);
+  l.SampleStep = ComputeSampleStep(l.GraphWidth, l.MaxSeconds, zoom);
+  return l;
+}
+
+AxisRange VisibleAxisRange(float x0, float step, int right) {
+  AxisRange r;
+  // round(x(k + 1)) ≥ 0 exactly when x(k + 1) > −½ (halves to even: −½ rounds to 0, so ≥).
+  r.First = AdvanceRunningSum(x0, step, -0.5f).K;
+  r.Last = AdvanceRunningSum(x0, step, static_cast<float>(right)).K;
+  return r;
+}
+
+long long DeltaScaleSamples(long long largest) {
+  static constexpr long long kSteps[] = {8, 16, 32, 64, 160};
+  for (const long long s : kSteps)
+    if (largest <= s) return s;
+  // Then 10, 20, 50 seconds and on by tens.
+  for (long long decade = 320;; decade *= 10) {
+    for (const long long f : {1, 2, 5})
+      if (largest <= f * decade) return f * decade;
+    if (decade > LLONG_MAX / 100) return LLONG_MAX;
+  }
+}
+
+long long DeltaScaleSamples(std::span<const DeltaTrace> traces, AxisRange range) {
+  long long largest = 0;
+  for (const DeltaTrace& t : traces) {
+    const long long from = std::max(range.First, t.From);
+    const long long to = std::min(range.Last, t.From + static_cast<long long>(t.Map.size()) - 1);
+    for (long long k = from; k <= to; ++k) {
+      const long long i = k - t.From;
+      largest = std::max(largest, std::llabs(t.Map[static_cast<std::size_t>(i)] - i));
+    }
+  }
+  return DeltaScaleSamples(largest);
+}
+
+float DeltaY(int baseline, float scaleY, long long delta, long long scale) {
+  // Far outside the scale a delta only needs to stay off the surface.
+  const long long d = std::clamp(delta, -2 * scale, 2 * scale);
+  const long double units = 128 + 128 * static_cast<long double>(d) / scale;
+  return static_cast<float>(static_cast<long double>(baseline) - units * scaleY - 5);
+}
+
+std::string DeltaLabel(long long samples) {
+  // 100 / 32 = 25 / 8: exact in extended precision before rounding.
+  const auto hundredths =
+      static_cast<long long>(std::nearbyint(static_cast<long double>(samples) * 25 / 8));
+  const long long whole = std::llabs(hundredths);
+  std::string text = hundredths < 0 ? "-" : "+";
+  text += std::to_string(whole / 100);
+  text += '.';
+  text += static_cast<char>('0' + whole % 100 / 10);
+  text += static_cast<char>('0' + whole % 10);
+  return text + " s";
 }
 
 RunningSum AdvanceRunningSum(float x0, float step, float limit, long long maxSteps) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,11 @@ int GlyphPattern(std::uint8_t code);
 /// The layout values for a surface size: `VisibleRows`, `GraphLeft`, `Baseline`, `GraphWidth`,
 /// `GraphHeight`, `MaxSeconds`, and `SampleStep` for the zoom.
 GraphLayout ComputeLayout(const TInput& inputs, int surfaceWidth, int surfaceHeight, int zoom);
+
+/// The same with shifted or warped replays: `MaxSeconds` covers every visible replay's last
+/// sample where it is drawn (whole seconds, rounded up).
+GraphLayout ComputeLayout(const TInput& inputs, int surfaceWidth, int surfaceHeight, int zoom,
+                          const GraphExtras& extras);
 
 /// Where the running single-precision sum x(k + 1) = x(k) + step stands after k steps.
 struct RunningSum {
@@ -108,6 +114,38 @@ struct ChannelYTable {
   int StartY = 0;        ///< rounded y of the polyline's start point
   std::uint8_t KeyMask;  ///< y is monotone in (byte ^ KeyMask)
 };
+
+/// The axis samples of a redraw whose segments can show: from the first whose end x(k + 1)
+/// rounds to column 0 or right of it, to the last the loops draw (the first to reach the right
+/// edge). First > Last when none shows.
+struct AxisRange {
+  long long First = 0;
+  long long Last = -1;
+};
+AxisRange VisibleAxisRange(float x0, float step, int right);
+
+/// The delta of a trace at axis sample k in samples, if the trace holds k.
+inline bool DeltaAt(const DeltaTrace& t, long long k, long long& delta) {
+  const long long i = k - t.From;
+  if (i < 0 || i >= static_cast<long long>(t.Map.size())) return false;
+  delta = static_cast<long long>(t.Map[static_cast<std::size_t>(i)]) - i;
+  return true;
+}
+
+/// The symmetric delta scale in samples for the largest |delta| in view: the first of ¼, ½,
+/// 1, 2, 5, 10, 20, 50, … seconds that holds it.
+long long DeltaScaleSamples(long long largest);
+
+/// The scale for the delta traces over the axis samples of `range`.
+long long DeltaScaleSamples(std::span<const DeltaTrace> traces, AxisRange range);
+
+/// y of a delta (samples) on scale `scale`: 0 on the steering middle line, +scale at the top
+/// of the steering range (the run behind), −scale at its bottom: Baseline − (128 + 128 × delta
+/// / scale) × scaleY − 5.
+float DeltaY(int baseline, float scaleY, long long delta, long long scale);
+
+/// The label of a delta scale bound, "+0.25 s" / "-0.25 s".
+std::string DeltaLabel(long long samples);
 
 /// The y table of a trace channel (steering, acceleration or brakes) for the layout.
 ChannelYTable MakeYTable(Channel channel, int baseline, float scaleY);

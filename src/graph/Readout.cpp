@@ -11,8 +11,8 @@ namespace traxelo {
 
 namespace {
 
-long long OffsetOf(std::span<const ReplayPresentation> presentation, int i) {
-  return i < std::ssize(presentation) ? presentation[static_cast<std::size_t>(i)].OffsetSamples : 0;
+AxisMapping MappingOf(std::span<const AxisMapping> mapping, int i) {
+  return i < std::ssize(mapping) ? mapping[static_cast<std::size_t>(i)] : AxisMapping{};
 }
 
 // A sample the replay holds in this channel.
@@ -41,8 +41,26 @@ std::string SecondsWithHundredths(long long samples) {
   return text;
 }
 
+std::vector<AxisMapping> OffsetMappings(std::span<const ReplayPresentation> presentation) {
+  std::vector<AxisMapping> out(presentation.size());
+  for (std::size_t i = 0; i < presentation.size(); ++i)
+    out[i].Offset = presentation[i].OffsetSamples;
+  return out;
+}
+
 void ReadoutAt(const TInput& store, std::span<const ReplayPresentation> presentation, long long k,
                std::vector<ReadoutRow>& rows) {
+  ReadoutThrough(store, OffsetMappings(presentation), k, rows);
+}
+
+MarkerSummary SummariseMarkers(const TInput& store,
+                               std::span<const ReplayPresentation> presentation, long long a,
+                               long long b) {
+  return SummariseMarkersThrough(store, OffsetMappings(presentation), a, b);
+}
+
+void ReadoutThrough(const TInput& store, std::span<const AxisMapping> mapping, long long k,
+                    std::vector<ReadoutRow>& rows) {
   rows.clear();
   constexpr long long kStart = static_cast<long long>(LeadInSeconds) * SamplesPerSecond;
   for (int i = 0; i < store.Count(); ++i) {
@@ -51,7 +69,15 @@ void ReadoutAt(const TInput& store, std::span<const ReplayPresentation> presenta
     ReadoutRow& row = rows.emplace_back();
     row.Replay = i;
     row.Color = store.ColorValue(i);
-    row.Sample = k - OffsetOf(presentation, i);
+    const AxisMapping m = MappingOf(mapping, i);
+    row.Sample = k - m.Offset;
+    if (!m.Warp.empty() && row.Sample >= 0 && row.Sample < std::ssize(m.Warp)) {
+      const long long own = m.Warp[static_cast<std::size_t>(row.Sample)];
+      row.HasDelta = true;
+      row.DeltaSamples = own - row.Sample;
+      row.Delta = DeltaLabel(row.DeltaSamples);
+      row.Sample = own;
+    }
     row.Time = SecondsWithHundredths(row.Sample - kStart);
     // Every channel holds the same seconds in a replay the reader made; a short channel in a
     // hand-made store shows no values rather than reading past its end.
@@ -66,9 +92,8 @@ void ReadoutAt(const TInput& store, std::span<const ReplayPresentation> presenta
   }
 }
 
-MarkerSummary SummariseMarkers(const TInput& store,
-                               std::span<const ReplayPresentation> presentation, long long a,
-                               long long b) {
+MarkerSummary SummariseMarkersThrough(const TInput& store, std::span<const AxisMapping> mapping,
+                                      long long a, long long b) {
   MarkerSummary summary;
   summary.First = std::min(a, b);
   summary.Last = std::max(a, b);
@@ -76,12 +101,23 @@ MarkerSummary SummariseMarkers(const TInput& store,
   for (int i = 0; i < store.Count(); ++i) {
     if (store.Visible()[static_cast<std::size_t>(i)] == 0) continue;
     const TInputData& d = store.Data()[static_cast<std::size_t>(i)];
-    const long long offset = OffsetOf(presentation, i);
+    const AxisMapping m = MappingOf(mapping, i);
+    long long first = summary.First - m.Offset;
+    long long last = summary.Last - m.Offset;
+    if (!m.Warp.empty()) {
+      const long long size = std::ssize(m.Warp);
+      if (last < 0 || first >= size) {
+        first = 1;  // the markers lie wholly outside the reference: an empty range
+        last = 0;
+      } else {
+        first = m.Warp[static_cast<std::size_t>(std::max(0LL, first))];
+        last = m.Warp[static_cast<std::size_t>(std::min(size - 1, last))];
+      }
+    }
     MarkerRow& row = summary.Rows.emplace_back();
     row.Replay = i;
     row.Color = store.ColorValue(i);
-    row.Stats = ComputeRangeStatistics(d, summary.First - offset, summary.Last - offset,
-                                       HighestThrottle(d));
+    row.Stats = ComputeRangeStatistics(d, first, last, HighestThrottle(d));
     row.FullThrottle = SecondsWithHundredths(row.Stats.FullThrottleSamples);
     row.Braking = SecondsWithHundredths(row.Stats.BrakingSamples);
     row.MeanThrottle =

@@ -13,6 +13,15 @@ namespace traxelo {
 
 struct ReplayPresentation;
 
+/// Where a replay's own samples lie on the time axis.
+struct AxisMapping {
+  long long Offset = 0;                ///< axis sample k is sample k − Offset of the source
+  std::span<const std::int32_t> Warp;  ///< when set, source sample i is the replay's Warp[i]
+};
+
+/// The mappings of shifted replays: an offset each, no warp.
+std::vector<AxisMapping> OffsetMappings(std::span<const ReplayPresentation> presentation);
+
 /// Seconds of a sample count with two decimals, halves to even ("-8.00", "1.53").
 std::string SecondsWithHundredths(long long samples);
 
@@ -28,12 +37,20 @@ struct ReadoutRow {
   int Brake = 0;          ///< 0 … 255
   int Button = 0;         ///< the button code
   int Glyph = -1;         ///< its glyph pattern, −1 for a code that draws none
+  bool HasDelta = false;  ///< drawn through a correspondence, inside the reference
+  long long DeltaSamples = 0;  ///< how far behind the reference, in samples
+  std::string Delta;           ///< the same in seconds, "+0.53 s"
 };
 
 /// The readout at axis sample k: one row per visible replay, in row order. `presentation`
 /// runs parallel to the store; entries it lacks count as unshifted. Reuses `rows`' memory.
 void ReadoutAt(const TInput& store, std::span<const ReplayPresentation> presentation, long long k,
                std::vector<ReadoutRow>& rows);
+
+/// The same through mappings (`mapping` runs parallel to the store; entries it lacks count as
+/// unshifted): a warped replay shows its own sample at the reference's and its delta.
+void ReadoutThrough(const TInput& store, std::span<const AxisMapping> mapping, long long k,
+                    std::vector<ReadoutRow>& rows);
 
 /// One visible replay's figures between the two markers.
 struct MarkerRow {
@@ -58,5 +75,10 @@ struct MarkerSummary {
 MarkerSummary SummariseMarkers(const TInput& store,
                                std::span<const ReplayPresentation> presentation, long long a,
                                long long b);
+
+/// The same through mappings: a warped replay's figures cover its own samples between the
+/// places that correspond to the markers.
+MarkerSummary SummariseMarkersThrough(const TInput& store, std::span<const AxisMapping> mapping,
+                                      long long a, long long b);
 
 }  // namespace traxelo

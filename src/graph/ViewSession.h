@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "data/ReplayStore.h"
@@ -8,6 +12,7 @@
 #include "graph/GraphGeometry.h"
 #include "graph/Readout.h"
 #include "graph/Surface.h"
+#include "graph/Warp.h"
 
 namespace traxelo {
 
@@ -19,6 +24,19 @@ struct ReplayPresentation {
 
   friend bool operator==(const ReplayPresentation&, const ReplayPresentation&) = default;
 };
+
+/// One correspondence the session lacks: the replays are named by their session ids, which
+/// outlive removals of other entries.
+struct AlignmentJob {
+  long long ReferenceId = 0;
+  long long RunId = 0;
+  int Reference = 0;  ///< store index at the time of asking
+  int Run = 0;        ///< store index at the time of asking
+};
+
+/// Largest time offset in samples either way (over a day): keeps axis arithmetic far from
+/// overflow.
+inline constexpr long long MaxOffsetSamples = 1LL << 22;
 
 /// A zoom and the scroll position that goes with it.
 struct ZoomScroll {
@@ -67,6 +85,38 @@ class ViewSession {
   /// Removes store entry i and its presentation together. Out-of-range indices are ignored.
   void removeReplay(int i);
 
+  /// Sets entry i's time offset, clamped to ±MaxOffsetSamples.
+  void setOffset(int i, long long samples);
+  /// Every offset back to 0.
+  void resetOffsets();
+
+  /// The reference of warp, delta and line-up: a store index, −1 for none.
+  int reference() const;
+  void setReference(int i);
+  /// Every visible replay drawn on the reference's time axis through its correspondence.
+  bool warp() const { return m_warp; }
+  void setWarp(bool on) { m_warp = on; }
+  /// With warp: the delta traces.
+  bool timeDelta() const { return m_delta; }
+  void setTimeDelta(bool on) { m_delta = on; }
+  /// The correspondences that warp, delta and line-up need and the session lacks: the
+  /// reference against every other visible replay.
+  std::vector<AlignmentJob> missingAlignments();
+  /// Keeps a correspondence found elsewhere; ignored when either replay is gone.
+  void storeAlignment(long long referenceId, long long runId, std::vector<std::int32_t> map);
+  /// Finds the missing correspondences on this thread.
+  void alignMissing();
+  /// The cached warp of store entry `run` onto the reference, or nullptr.
+  const WarpedReplay* warped(int run) const;
+  /// Lines every visible replay up with the reference at axis sample k: the offset that puts
+  /// the place the reference shows at k at k too. Replays without a correspondence yet keep
+  /// their offsets; false if there were any.
+  bool lineUpAt(long long k);
+  /// What the redraw adds: offsets, warped replays, delta traces.
+  GraphExtras extras() const;
+  /// Where each store entry's samples lie on the time axis.
+  std::vector<AxisMapping> mappings() const;
+
   /// Markers, as samples of the time axis.
   std::optional<long long> markerA() const { return m_markerA; }
   std::optional<long long> markerB() const { return m_markerB; }
@@ -103,6 +153,8 @@ class ViewSession {
 
  private:
   void syncPresentation();
+  long long idOf(int i) const;
+  int indexOf(long long id) const;
 
   TInput& m_store;
   GraphView m_view;
@@ -110,6 +162,12 @@ class ViewSession {
   int m_surfaceWidth = DefaultSurfaceWidth;
   int m_surfaceHeight = DefaultSurfaceHeight;
   std::vector<ReplayPresentation> m_presentation;
+  std::vector<long long> m_ids;  ///< parallel to the store: who each entry is
+  long long m_nextId = 1;
+  long long m_referenceId = 0;  ///< 0: none
+  bool m_warp = false;
+  bool m_delta = false;
+  std::map<std::pair<long long, long long>, std::shared_ptr<const WarpedReplay>> m_alignments;
   std::optional<long long> m_markerA;
   std::optional<long long> m_markerB;
   GraphLayout m_layout;

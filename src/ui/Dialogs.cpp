@@ -4,6 +4,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QMessageBox>
 
 namespace traxelo {
@@ -41,6 +42,19 @@ std::optional<QString> QtDialogs::savePictureFile(QWidget* parent, const QString
 
 void QtDialogs::showError(QWidget* parent, const QString& text) {
   QMessageBox::critical(parent, QCoreApplication::applicationName(), text);
+}
+
+std::optional<double> QtDialogs::timeOffset(QWidget* parent, double seconds) {
+  QInputDialog dialog(parent);
+  dialog.setWindowTitle(QStringLiteral("Set Time Offset"));
+  dialog.setLabelText(QStringLiteral("Time offset in seconds:"));
+  dialog.setInputMode(QInputDialog::DoubleInput);
+  dialog.setDoubleDecimals(5);  // 1/32 s = 0.03125
+  dialog.setDoubleStep(1.0 / SamplesPerSecond);
+  dialog.setDoubleRange(-86400.0, 86400.0);
+  dialog.setDoubleValue(seconds);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.doubleValue();
 }
 
 QString ErrorText(const std::string& message) {

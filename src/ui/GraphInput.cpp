@@ -14,9 +14,11 @@
 #include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 
 #include "platform/Picture.h"
 #include "platform/SurfaceWidget.h"
+#include "ui/Aligner.h"
 #include "ui/Dialogs.h"
 #include "ui/Unit1.h"
 
@@ -48,9 +50,21 @@ GraphInput::GraphInput(TForm1& form)
   surface->setContextMenuPolicy(Qt::DefaultContextMenu);
   surface->installEventFilter(this);
   surface->setOverlayPainter([this](QPainter& painter) { paintOverlay(painter); });
+  m_aligner = new Aligner(
+      this, [this](long long referenceId, long long runId, std::vector<std::int32_t> map) {
+        aligned(referenceId, runId, std::move(map));
+      });
+  // The reference is the list's current item, also when it changes while warping.
+  connect(m_form.CheckListBox, &QListWidget::currentRowChanged, this, [this] {
+    if (!m_form.Session().warp()) return;
+    useCurrentAsReference();
+    m_form.DrawGraph();
+    m_form.CoordSurface->update();
+  });
 }
 
 GraphInput::~GraphInput() {
+  delete m_aligner;  // waits for the work under way before the session goes
   m_form.CoordSurface->setOverlayPainter({});
   m_form.CoordSurface->removeEventFilter(this);
 }
@@ -95,11 +109,110 @@ void GraphInput::scrollBy(int pixels) {
 
 void GraphInput::resetZoom() { m_form.SetZoomAndScroll(MinZoom, 0); }
 
+void GraphInput::offsetChanged() {
+  m_form.DrawGraph();
+  if (m_pointerX) pointerAt(*m_pointerX);
+  refreshMarkers();
+}
+
+void GraphInput::nudgeCurrent(long long samples) {
+  const int i = m_form.CurrentReplay();
+  if (i < 0) return;
+  ViewSession& session = m_form.Session();
+  session.setOffset(i, session.presentation(i).OffsetSamples + samples);
+  offsetChanged();
+}
+
+void GraphInput::setTimeOffset() {
+  const int i = m_form.CurrentReplay();
+  if (i < 0) return;
+  ViewSession& session = m_form.Session();
+  const double now = static_cast<double>(session.presentation(i).OffsetSamples) / SamplesPerSecond;
+  const std::optional<double> seconds = m_form.DialogSeam().timeOffset(&m_form, now);
+  if (!seconds || !std::isfinite(*seconds)) return;
+  session.setOffset(i, std::llround(std::nearbyint(*seconds * SamplesPerSecond)));
+  offsetChanged();
+}
+
+void GraphInput::resetOffsets() {
+  m_form.Session().resetOffsets();
+  offsetChanged();
+}
+
+void GraphInput::useCurrentAsReference() {
+  ViewSession& session = m_form.Session();
+  const int current = m_form.CurrentReplay();
+  // Without a current item the first replay serves.
+  session.setReference(current >= 0 ? current : 0);
+}
+
+bool GraphInput::aligning() const { return m_aligner->busy(); }
+
+void GraphInput::requestAlignments() {
+  ViewSession& session = m_form.Session();
+  if (!session.warp() && !m_pendingLineUp) return;
+  m_aligner->request(session);
+}
+
+void GraphInput::aligned(long long referenceId, long long runId, std::vector<std::int32_t> map) {
+  ViewSession& session = m_form.Session();
+  session.storeAlignment(referenceId, runId, std::move(map));
+  if (m_pendingLineUp && session.lineUpAt(*m_pendingLineUp)) m_pendingLineUp.reset();
+  if (m_pendingLineUp && !m_aligner->busy()) m_pendingLineUp.reset();  // a replay went away
+  offsetChanged();
+  m_form.CoordSurface->update();
+}
+
+void GraphInput::lineUpHere() {
+  ViewSession& session = m_form.Session();
+  if (session.store().Count() == 0) return;
+  useCurrentAsReference();
+  const long long centre = session.sampleAt(session.surfaceWidth() / 2);
+  m_pendingLineUp.reset();
+  if (!session.lineUpAt(centre)) {
+    m_pendingLineUp = centre;
+    m_aligner->request(session);
+  }
+  offsetChanged();
+  m_form.CoordSurface->update();
+}
+
+void GraphInput::setWarp(bool on) {
+  ViewSession& session = m_form.Session();
+  if (on) useCurrentAsReference();
+  session.setWarp(on);
+  m_form.DrawGraph();
+  if (m_pointerX) pointerAt(*m_pointerX);
+  refreshMarkers();
+}
+
+void GraphInput::setTimeDelta(bool on) {
+  m_form.Session().setTimeDelta(on);
+  // The delta is drawn on the reference's axis: it brings warp along.
+  if (on && !m_form.Session().warp())
+    setWarp(true);
+  else
+    setWarp(m_form.Session().warp());
+}
+
 std::unique_ptr<QMenu> GraphInput::makeContextMenu() {
   auto menu = std::make_unique<QMenu>(m_form.CoordSurface);
   menu->addAction(QStringLiteral("Save Picture As…"), this, &GraphInput::savePictureAs);
   menu->addAction(QStringLiteral("Copy Picture"), this, &GraphInput::copyPicture);
   menu->addAction(QStringLiteral("Reset Zoom"), this, &GraphInput::resetZoom);
+  menu->addSeparator();
+  menu->addAction(QStringLiteral("Set Time Offset…"), this, &GraphInput::setTimeOffset);
+  menu->addAction(QStringLiteral("Reset Offsets"), this, &GraphInput::resetOffsets);
+  menu->addAction(QStringLiteral("Line Up Here"), this, &GraphInput::lineUpHere);
+  const ViewSession& session = m_form.Session();
+  QAction* warp = menu->addAction(QStringLiteral("Warp to Reference"));
+  warp->setCheckable(true);
+  warp->setChecked(session.warp());
+  connect(warp, &QAction::toggled, this, &GraphInput::setWarp);
+  QAction* delta = menu->addAction(QStringLiteral("Time Delta"));
+  delta->setCheckable(true);
+  delta->setChecked(session.warp() && session.timeDelta());
+  connect(delta, &QAction::toggled, this, &GraphInput::setTimeDelta);
   return menu;
 }
 
@@ -121,10 +234,39 @@ void GraphInput::copyPicture() {
   QGuiApplication::clipboard()->setImage(RenderPicture(m_form.Session(), m_form.Glyphs()));
 }
 
-bool GraphInput::keyPress(int key) {
+bool GraphInput::keyPress(const QKeyEvent& event) {
   ViewSession& session = m_form.Session();
   const int view = session.surfaceWidth();
+  const int key = event.key();
+  // Shift turns "[" into "{" on most layouts; either way it means a whole second.
+  const bool shift = (event.modifiers() & Qt::ShiftModifier) != 0;
+  const bool plain =
+      (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0;
   switch (key) {
+    case Qt::Key_BracketLeft:
+      nudgeCurrent(shift ? -SamplesPerSecond : -1);
+      return true;
+    case Qt::Key_BraceLeft:
+      nudgeCurrent(-SamplesPerSecond);
+      return true;
+    case Qt::Key_BracketRight:
+      nudgeCurrent(shift ? SamplesPerSecond : 1);
+      return true;
+    case Qt::Key_BraceRight:
+      nudgeCurrent(SamplesPerSecond);
+      return true;
+    case Qt::Key_A:
+      if (!plain) return false;
+      lineUpHere();
+      return true;
+    case Qt::Key_W:
+      if (!plain) return false;
+      setWarp(!session.warp());
+      return true;
+    case Qt::Key_D:
+      if (!plain) return false;
+      setTimeDelta(!(session.warp() && session.timeDelta()));
+      return true;
     case Qt::Key_Plus:
     case Qt::Key_Equal:
       zoomAtPointer(view / 2, 1);
@@ -226,7 +368,7 @@ bool GraphInput::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
     case QEvent::KeyPress:
-      return keyPress(static_cast<QKeyEvent*>(event)->key());
+      return keyPress(*static_cast<QKeyEvent*>(event));
     case QEvent::ContextMenu: {
       const auto* e = static_cast<QContextMenuEvent*>(event);
       makeContextMenu()->exec(e->globalPos());
@@ -260,6 +402,16 @@ void GraphInput::paintOverlay(QPainter& painter) {
   // Read afresh: a redraw since the last move may have changed the store or the view.
   if (m_pointerX) session.readout(*m_pointerX, m_rows);
   if (readoutShown()) paintReadout(painter, *m_pointerX);
+  if (aligning()) {
+    const QString text = QStringLiteral("Aligning…");
+    const QFontMetrics metrics(painter.font());
+    const int w = metrics.horizontalAdvance(text) + 2 * kPadding;
+    const QRect box(m_form.CoordSurface->width() - w - kPadding, height - kLineHeight - 24, w,
+                    kLineHeight);
+    painter.fillRect(box, QColor(16, 16, 16));
+    painter.setPen(kMarkerColor);
+    painter.drawText(box, Qt::AlignCenter, text);
+  }
 }
 
 void GraphInput::paintReadout(QPainter& painter, int x) {
@@ -285,6 +437,7 @@ void GraphInput::paintReadout(QPainter& painter, int x) {
                   .arg(r.Steering)
                   .arg(r.Throttle)
                   .arg(r.Brake);
+    if (r.HasDelta) text += QStringLiteral("  Δ %1").arg(QString::fromStdString(r.Delta));
     lines.push_back({ToQColor(r.Color), text, r.InReplay ? r.Glyph : -1});
   }
   if (m_summary) {

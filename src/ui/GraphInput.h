@@ -9,11 +9,13 @@
 
 #include "graph/Readout.h"
 
+class QKeyEvent;
 class QMenu;
 class QPainter;
 
 namespace traxelo {
 
+class Aligner;
 class TForm1;
 
 /// The graph's own input: the readout under the pointer and the markers (painted over the
@@ -33,7 +35,8 @@ class GraphInput : public QObject {
   /// The pointer's column while it is over the graph.
   std::optional<int> pointerX() const { return m_pointerX; }
 
-  /// The context menu: "Save Picture As…", "Copy Picture", "Reset Zoom".
+  /// The context menu: "Save Picture As…", "Copy Picture", "Reset Zoom", then the time
+  /// offsets, line-up, warp and delta.
   std::unique_ptr<QMenu> makeContextMenu();
   void savePictureAs();
   void copyPicture();
@@ -42,6 +45,21 @@ class GraphInput : public QObject {
   void zoomAtPointer(int x, int steps);
   /// Scroll by `pixels`, clamped to the scroll range.
   void scrollBy(int pixels);
+
+  /// Moves the current replay by `samples` on the time axis.
+  void nudgeCurrent(long long samples);
+  /// Asks for the current replay's offset in seconds and sets it.
+  void setTimeOffset();
+  void resetOffsets();
+  /// Every visible replay gets the offset that lines it up with the current one at the view's
+  /// centre; replays still being aligned follow when their correspondence arrives.
+  void lineUpHere();
+  void setWarp(bool on);
+  void setTimeDelta(bool on);
+  /// Starts the correspondences that warp needs and the session lacks.
+  void requestAlignments();
+  /// True while a correspondence is being found ("Aligning…" shows on the graph).
+  bool aligning() const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -52,7 +70,10 @@ class GraphInput : public QObject {
   void pointerAt(int x);
   void leave();
   void refreshMarkers();
-  bool keyPress(int key);
+  bool keyPress(const QKeyEvent& event);
+  void useCurrentAsReference();
+  void aligned(long long referenceId, long long runId, std::vector<std::int32_t> map);
+  void offsetChanged();
 
   TForm1& m_form;
   std::optional<int> m_pointerX;
@@ -65,6 +86,8 @@ class GraphInput : public QObject {
   std::optional<MarkerSummary> m_summary;
   long long m_summaryRender = -1;
   QPixmap m_glyphSheet;
+  Aligner* m_aligner = nullptr;
+  std::optional<long long> m_pendingLineUp;  ///< axis sample to line up at once aligned
 };
 
 }  // namespace traxelo

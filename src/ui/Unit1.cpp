@@ -247,6 +247,8 @@ void TForm1::FormResize() {
 }
 
 void TForm1::DrawGraph() {
+  // A replay loaded or shown while warping needs its correspondence; it arrives later.
+  if (m_graphInput != nullptr) m_graphInput->requestAlignments();
   m_session->render(CoordSurface->surface(), m_glyphs);
   syncLegend();
 }

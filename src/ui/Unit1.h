@@ -56,6 +56,9 @@ class TForm1 : public QWidget {
   const PatternSheet& Glyphs() const { return m_glyphs; }
   Dialogs& DialogSeam() { return m_dialogs; }
 
+  /// The list's current item if it names a store entry, else −1.
+  int CurrentReplay() const { return currentReplay(); }
+
   /// Loads each file as "Load Replay File" would with that file picked. Files beyond the
   /// eighth are not loaded; their names are returned.
   QStringList LoadFiles(const QStringList& paths);

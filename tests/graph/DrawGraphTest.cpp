@@ -243,8 +243,8 @@ INSTANTIATE_TEST_SUITE_P(Graph, BothRenderers, ::testing::Values(kProduct, kRefe
   RasterSurface product(c.Width, c.Height), reference(c.Width, c.Height);
   const PatternSheet glyphs = TestGlyphSheet();
   GraphLayout a, b;
-  DrawGraph(c.Store, product, glyphs, c.View, a, scratch);
-  DrawGraphReference(c.Store, reference, glyphs, c.View, b);
+  DrawGraph(c.Store, product, glyphs, c.View, c.Extras, a, scratch);
+  DrawGraphReference(c.Store, reference, glyphs, c.View, c.Extras, b);
   if (a.GraphWidth != b.GraphWidth || a.MaxSeconds != b.MaxSeconds ||
       a.SampleStep != b.SampleStep || a.VisibleRows != b.VisibleRows)
     return ::testing::AssertionFailure() << "layouts differ: " << c.Description;
@@ -262,6 +262,15 @@ TEST(ProductRenderer, IdenticalToReferenceOnRandomCases) {
   std::mt19937 rng(20261215);
   for (int n = 0; n < 400; ++n) {
     const auto c = traxelo::testing::RandomGraphCase(rng, /*allowLong=*/n % 50 == 0);
+    ASSERT_TRUE(sameBuffers(c)) << "case " << n;
+  }
+}
+
+TEST(ProductRenderer, IdenticalToReferenceWithOffsetsWarpsAndDeltas) {
+  std::mt19937 rng(20270101);
+  for (int n = 0; n < 300; ++n) {
+    auto c = traxelo::testing::RandomGraphCase(rng, /*allowLong=*/n % 50 == 0);
+    traxelo::testing::AddRandomExtras(c, rng);
     ASSERT_TRUE(sameBuffers(c)) << "case " << n;
   }
 }

@@ -3,6 +3,8 @@
 // (on the core raster here, on the Qt back buffer in tests/platform).
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -11,6 +13,7 @@
 #include "ReplayWriter.h"
 #include "data/ReplayStore.h"
 #include "graph/DrawGraph.h"
+#include "graph/Warp.h"
 
 namespace traxelo::testing {
 
@@ -32,6 +35,9 @@ inline PatternSheet TestGlyphSheet() {
 struct GraphCase {
   TInput Store;
   GraphView View;
+  GraphExtras Extras;
+  /// What the extras point into.
+  std::shared_ptr<std::deque<WarpedReplay>> Held = std::make_shared<std::deque<WarpedReplay>>();
   int Width = 593;
   int Height = 249;
   std::string Description;
@@ -116,6 +122,66 @@ inline GraphCase RandomGraphCase(std::mt19937& rng, bool allowLong) {
     << (g.View.Brakes ? "B" : "-") << (g.View.Buttons ? "G" : "-");
   g.Description = d.str();
   return g;
+}
+
+/// A random monotone correspondence of `referenceSamples` samples into a run of `runSamples`:
+/// stretches that stand, crawl and race, starting anywhere near the run's start.
+inline std::vector<std::int32_t> RandomCorrespondence(long long referenceSamples,
+                                                      long long runSamples, std::mt19937& rng) {
+  std::vector<std::int32_t> map(static_cast<std::size_t>(std::max(0LL, referenceSamples)));
+  long long j = runSamples > 0 ? static_cast<long long>(rng() % 40) : 0;
+  int stepLeft = 0;
+  int step = 1;
+  for (auto& v : map) {
+    if (stepLeft-- <= 0) {
+      stepLeft = static_cast<int>(rng() % 100);
+      step = static_cast<int>(rng() % 4);  // 0 stands, 3 races
+    }
+    j = std::min(j + step, std::max(0LL, runSamples - 1));
+    v = static_cast<std::int32_t>(j);
+  }
+  return map;
+}
+
+/// Random offsets for some replays, random warps of some onto replay 0 and delta traces of
+/// them: what a session hands the renderer with line-up, warp and delta in use.
+inline void AddRandomExtras(GraphCase& g, std::mt19937& rng) {
+  std::ostringstream d;
+  const int count = g.Store.Count();
+  g.Extras.Sources.resize(static_cast<std::size_t>(count));
+  const bool warp = count > 1 && rng() % 2 == 0;
+  for (int i = 0; i < count; ++i) {
+    ReplaySource& src = g.Extras.Sources[static_cast<std::size_t>(i)];
+    const unsigned pick = rng() % 6;
+    static constexpr long long kFixed[] = {-257, -256, -32, -1, 1, 31, 32, 256, 3200};
+    src.Offset = pick == 0  ? 0
+                 : pick < 3 ? kFixed[rng() % 9]
+                 : pick < 5 ? static_cast<long long>(rng() % 4001) - 2000
+                            : static_cast<long long>(rng() % 40001) - 20000;
+    d << " off" << i << "=" << src.Offset;
+    if (!warp || i == 0 || rng() % 3 == 0) continue;
+    const TInputData& reference = g.Store.Data()[0];
+    const TInputData& run = g.Store.Data()[static_cast<std::size_t>(i)];
+    const long long referenceSamples =
+        static_cast<long long>(std::min<std::size_t>(
+            reference.Buttons.size(), static_cast<std::size_t>(std::max(0, reference.Seconds)))) *
+        32;
+    const long long runSamples =
+        static_cast<long long>(std::min<std::size_t>(
+            run.Buttons.size(), static_cast<std::size_t>(std::max(0, run.Seconds)))) *
+        32;
+    if (runSamples == 0) continue;
+    WarpedReplay& w = g.Held->emplace_back(
+        WarpReplay(run, RandomCorrespondence(referenceSamples, runSamples, rng)));
+    src.Data = &w.Data;
+    src.Offset = g.Extras.Sources[0].Offset;
+    d << " warp" << i;
+    if (rng() % 2 == 0) {
+      g.Extras.Deltas.push_back({g.Store.ColorValue(i), src.Offset, w.Map});
+      d << " delta" << i;
+    }
+  }
+  g.Description += d.str();
 }
 
 }  // namespace traxelo::testing

@@ -92,6 +92,7 @@ complete_words() {
 }
 check "completion: commands" test "$(complete_words traxelo-cli "")" = "info csv render --help --version"
 check "completion: render options" test "$(complete_words traxelo-cli render --ch)" = "--channels"
+check "completion: warp options" test "$(complete_words traxelo-cli render --wa)" = "--warp-to"
 check "completion: channel list" test "$(complete_words traxelo-cli render --channels steering,b)" = \
   "steering,brakes steering,buttons"
 check "completion: -o takes a PNG" test "$(complete_words traxelo-cli render -o "")" = "FILES:png"

@@ -14,6 +14,7 @@
 
 #include "GraphCases.h"
 #include "graph/DrawGraph.h"
+#include "graph/GraphGeometry.h"
 #include "graph/Raster.h"
 #include "platform/BackBuffer.h"
 
@@ -210,6 +211,27 @@ TEST(BackBufferTest, ProductIdenticalToReferenceOnRandomCases) {
     GraphLayout a, b;
     DrawGraph(c.Store, product, glyphs, c.View, a);
     DrawGraphReference(c.Store, reference, glyphs, c.View, b);
+    if (product.image() == reference.image()) continue;
+    for (int y = 0; y < c.Height; ++y)
+      for (int x = 0; x < c.Width; ++x)
+        if (product.image().pixel(x, y) != reference.image().pixel(x, y))
+          FAIL() << "case " << n << " (" << c.Description << "): first difference at (" << x << ", "
+                 << y << ")";
+  }
+}
+
+// The same with offsets, warps and delta traces (their scale labels are real text here).
+TEST(BackBufferTest, ProductIdenticalToReferenceWithOffsetsWarpsAndDeltas) {
+  std::mt19937 rng(78);
+  const PatternSheet glyphs = LoadGlyphSheet();
+  for (int n = 0; n < 60; ++n) {
+    auto c = traxelo::testing::RandomGraphCase(rng, /*allowLong=*/false);
+    traxelo::testing::AddRandomExtras(c, rng);
+    BackBuffer product(c.Width, c.Height), reference(c.Width, c.Height);
+    GraphLayout a, b;
+    DrawScratch scratch;
+    DrawGraph(c.Store, product, glyphs, c.View, c.Extras, a, scratch);
+    DrawGraphReference(c.Store, reference, glyphs, c.View, c.Extras, b);
     if (product.image() == reference.image()) continue;
     for (int y = 0; y < c.Height; ++y)
       for (int x = 0; x < c.Width; ++x)

@@ -23,7 +23,9 @@
 #include "ReplayWriter.h"
 #include "data/dump.h"
 #include "graph/DrawGraph.h"
+#include "graph/ViewSession.h"
 #include "platform/BackBuffer.h"
+#include "platform/Picture.h"
 
 namespace traxelo {
 namespace {
@@ -124,6 +126,66 @@ TEST_F(RenderCli, OptionsReachTheRedraw) {
   EXPECT_TRUE(found);
 }
 
+// Offsets, warp and delta draw what the window's session draws with the same settings.
+TEST_F(RenderCli, OffsetsWarpAndDeltaDrawTheSessionsPicture) {
+  struct Case {
+    QStringList Args;
+    std::vector<std::pair<int, long long>> Offsets;
+    int WarpTo;  // −1: none
+    bool Delta;
+  };
+  const Case cases[] = {
+      {{QStringLiteral("--offset"), QStringLiteral("1=2.5"), QStringLiteral("--offset=2=-0.03125")},
+       {{1, 80}, {2, -1}},
+       -1,
+       false},
+      {{QStringLiteral("--offset"), QStringLiteral("0=1"), QStringLiteral("--warp-to"),
+        QStringLiteral("2")},
+       {{0, 32}},
+       2,
+       false},
+      {{QStringLiteral("--warp-to=0"), QStringLiteral("--delta"), QStringLiteral("--zoom"),
+        QStringLiteral("3"), QStringLiteral("--scroll"), QStringLiteral("400")},
+       {},
+       0,
+       true},
+  };
+  for (const Case& c : cases) {
+    const CliRun r =
+        runRender(c.Args +
+                  QStringList{QStringLiteral("--channels"), QStringLiteral("steering,buttons"),
+                              QStringLiteral("-o"), m_out} +
+                  m_files);
+    ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
+    TInput store;
+    for (const QString& f : m_files) ASSERT_TRUE(LoadReplay(store, f.toStdString()));
+    ViewSession session(store);
+    const bool zoomed = c.Args.contains(QStringLiteral("--zoom"));
+    session.setZoom(zoomed ? 3 : 1);
+    session.setScrollMaximum((session.zoom() - 1) * 593);
+    session.setScroll(zoomed ? 400 : 0);
+    session.setChannel(Channel::Steering, true);
+    session.setChannel(Channel::Acceleration, false);
+    for (const auto& [n, samples] : c.Offsets) session.setOffset(n, samples);
+    const QImage plain =
+        RenderPicture(session, LoadGlyphSheet()).convertToFormat(QImage::Format_RGB888);
+    if (c.WarpTo >= 0) {
+      session.setReference(c.WarpTo);
+      session.setWarp(true);
+      session.setTimeDelta(c.Delta);
+      session.alignMissing();
+    }
+    const QImage png = QImage(m_out).convertToFormat(QImage::Format_RGB888);
+    EXPECT_TRUE(png ==
+                RenderPicture(session, LoadGlyphSheet()).convertToFormat(QImage::Format_RGB888))
+        << c.Args.join(' ').toStdString();
+    EXPECT_FALSE(png == expected(593, 249, session.view(), {})) << c.Args.join(' ').toStdString();
+    if (c.WarpTo >= 0) {
+      EXPECT_FALSE(png == plain) << c.Args.join(' ').toStdString();
+    }
+  }
+}
+
 TEST_F(RenderCli, FailuresExitWithStatusAndWriteNothing) {
   const QString missing = m_dir.filePath(QStringLiteral("missing.krx"));
   const QString out = m_out;
@@ -154,6 +216,20 @@ TEST_F(RenderCli, FailuresExitWithStatusAndWriteNothing) {
       {{QStringLiteral("--color"), QStringLiteral("0=red"), QStringLiteral("-o"), out, m_files[0]},
        2},
       {{QStringLiteral("--frobnicate"), QStringLiteral("-o"), out, m_files[0]}, 2},
+      {{QStringLiteral("--offset"), QStringLiteral("1=2"), QStringLiteral("-o"), out, m_files[0]},
+       1},
+      {{QStringLiteral("--offset"), QStringLiteral("0=1e9"), QStringLiteral("-o"), out, m_files[0]},
+       1},
+      {{QStringLiteral("--offset"), QStringLiteral("0=soon"), QStringLiteral("-o"), out,
+        m_files[0]},
+       2},
+      {{QStringLiteral("--offset"), QStringLiteral("0"), QStringLiteral("-o"), out, m_files[0]}, 2},
+      {{QStringLiteral("--warp-to"), QStringLiteral("1"), QStringLiteral("-o"), out, m_files[0]},
+       1},
+      {{QStringLiteral("--warp-to"), QStringLiteral("first"), QStringLiteral("-o"), out,
+        m_files[0]},
+       2},
+      {{QStringLiteral("--delta"), QStringLiteral("-o"), out, m_files[0]}, 2},
       {{m_files[0]}, 2},                 // no -o
       {{QStringLiteral("-o"), out}, 2},  // no files
       {{QStringLiteral("-o")}, 2},       // -o without its value

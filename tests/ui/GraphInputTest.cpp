@@ -19,6 +19,7 @@
 
 #include "UiFixture.h"
 #include "UiTests.h"
+#include "platform/Picture.h"
 #include "platform/SurfaceWidget.h"
 #include "ui/GraphInput.h"
 
@@ -335,8 +336,11 @@ void GraphInputTest::contextMenuOffersExportAndReset() {
   const std::unique_ptr<QMenu> menu = w.Graph().makeContextMenu();
   QStringList texts;
   for (QAction* a : menu->actions()) texts << a->text();
-  QCOMPARE(texts, (QStringList{QStringLiteral("Save Picture As…"), QStringLiteral("Copy Picture"),
-                               QStringLiteral("Reset Zoom")}));
+  QCOMPARE(texts,
+           (QStringList{QStringLiteral("Save Picture As…"), QStringLiteral("Copy Picture"),
+                        QStringLiteral("Reset Zoom"), QString(), QStringLiteral("Set Time Offset…"),
+                        QStringLiteral("Reset Offsets"), QStringLiteral("Line Up Here"),
+                        QStringLiteral("Warp to Reference"), QStringLiteral("Time Delta")}));
   w.ZoomBar->setValue(6);
   w.ScrollBar->setValue(900);
   menu->actions().at(2)->trigger();
@@ -392,6 +396,150 @@ void GraphInputTest::windowShortcuts() {
   QVERIFY(QTest::qWaitForWindowActive(f.form3.get()));
   QTest::keyClick(f.form3.get(), Qt::Key_Escape);
   QVERIFY(!f.form3->isVisible());
+}
+
+void GraphInputTest::offsetKeysMoveTheCurrentReplay() {
+  Forms f;
+  TForm1& w = *f.form1;
+  f.load(f.writeReplay(QStringLiteral("a.krx"), Ramp(40), {200, 40, 40}));
+  f.load(f.writeReplay(QStringLiteral("b.krx"), ConstantDrive(30, 90)));
+  w.CB3->setChecked(true);
+  const QImage plain = Buffer(f);
+  SurfaceWidget* g = w.CoordSurface;
+  ViewSession& session = w.Session();
+  // Without a current item the keys move nothing.
+  QTest::keyClick(g, Qt::Key_BracketRight);
+  QCOMPARE(session.presentation(0).OffsetSamples, 0LL);
+  QCOMPARE(session.presentation(1).OffsetSamples, 0LL);
+  w.CheckListBox->setCurrentRow(0);
+  struct Step {
+    Qt::Key Key;
+    Qt::KeyboardModifiers Modifiers;
+    long long Offset;
+  };
+  const Step steps[] = {
+      {Qt::Key_BracketRight, Qt::NoModifier, 1},    {Qt::Key_BracketRight, Qt::ShiftModifier, 33},
+      {Qt::Key_BraceRight, Qt::ShiftModifier, 65},  {Qt::Key_BracketLeft, Qt::NoModifier, 64},
+      {Qt::Key_BracketLeft, Qt::ShiftModifier, 32}, {Qt::Key_BraceLeft, Qt::ShiftModifier, 0},
+      {Qt::Key_BracketLeft, Qt::NoModifier, -1}};
+  for (const Step& s : steps) {
+    QTest::keyClick(g, s.Key, s.Modifiers);
+    QCOMPARE(session.presentation(0).OffsetSamples, s.Offset);
+  }
+  QCOMPARE(session.presentation(1).OffsetSamples, 0LL);
+  // One second later: the picture is the session's own render, and differs from the plain one.
+  QTest::keyClick(g, Qt::Key_BracketRight, Qt::ShiftModifier);
+  QVERIFY(Buffer(f) != plain);
+  QCOMPARE(Buffer(f), RenderPicture(session, w.Glyphs()).convertToFormat(QImage::Format_RGB32));
+  const std::unique_ptr<QMenu> menu = w.Graph().makeContextMenu();
+  for (QAction* a : menu->actions())
+    if (a->text() == QStringLiteral("Reset Offsets")) a->trigger();
+  QCOMPARE(session.presentation(0).OffsetSamples, 0LL);
+  QCOMPARE(Buffer(f), plain);
+}
+
+void GraphInputTest::timeOffsetDialogSetsWholeSamples() {
+  Forms f;
+  TForm1& w = *f.form1;
+  f.load(f.writeReplay(QStringLiteral("a.krx"), Ramp(40)));
+  f.load(f.writeReplay(QStringLiteral("b.krx"), Ramp(40)));
+  w.CheckListBox->setCurrentRow(1);
+  ViewSession& session = w.Session();
+  struct Case {
+    std::optional<double> Answer;
+    long long Offset;
+  };
+  // Seconds to the nearest sample; a cancel keeps the offset.
+  const Case cases[] = {{1.5, 48}, {-0.03125, -1}, {2.01, 64}, {std::nullopt, 64}, {0.0, 0}};
+  double shown = 0;
+  for (const Case& c : cases) {
+    f.dialogs.offset = c.Answer;
+    const std::unique_ptr<QMenu> menu = w.Graph().makeContextMenu();
+    for (QAction* a : menu->actions())
+      if (a->text() == QStringLiteral("Set Time Offset…")) a->trigger();
+    QCOMPARE(f.dialogs.offsetInitial, shown);
+    QCOMPARE(session.presentation(1).OffsetSamples, c.Offset);
+    QCOMPARE(session.presentation(0).OffsetSamples, 0LL);
+    shown = static_cast<double>(c.Offset) / 32;
+  }
+  QCOMPARE(f.dialogs.offsetCalls, 5);
+}
+
+void GraphInputTest::warpAndDeltaFromKeysAndMenu() {
+  Forms f;
+  TForm1& w = *f.form1;
+  f.load(f.writeReplay(QStringLiteral("a.krx"), MakeSyntheticDrive(50, 3), {200, 40, 40}));
+  f.load(f.writeReplay(QStringLiteral("b.krx"), MakeSyntheticDrive(56, 4), {40, 200, 40}));
+  w.CB3->setChecked(true);
+  const QImage plain = Buffer(f);
+  SurfaceWidget* g = w.CoordSurface;
+  ViewSession& session = w.Session();
+  w.CheckListBox->setCurrentRow(1);
+  const auto checked = [&](const QString& text) {
+    const std::unique_ptr<QMenu> menu = w.Graph().makeContextMenu();
+    for (QAction* a : menu->actions())
+      if (a->text() == text) return a->isChecked();
+    return false;
+  };
+
+  QTest::keyClick(g, Qt::Key_W);
+  QVERIFY(session.warp());
+  QCOMPARE(session.reference(), 1);
+  QVERIFY(checked(QStringLiteral("Warp to Reference")));
+  QTRY_VERIFY(session.warped(0) != nullptr);
+  QTRY_VERIFY(!w.Graph().aligning());
+  // Replay 0 now runs on replay 1's axis: 56 seconds long.
+  QCOMPARE(w.Layout().MaxSeconds, 56);
+  QVERIFY(Buffer(f) != plain);
+  QCOMPARE(Buffer(f), RenderPicture(session, w.Glyphs()).convertToFormat(QImage::Format_RGB32));
+
+  QTest::keyClick(g, Qt::Key_D);
+  QVERIFY(session.timeDelta());
+  QVERIFY(checked(QStringLiteral("Time Delta")));
+  const QImage withDelta = Buffer(f);
+  QVERIFY(HasColor(withDelta, 0xC0C0C0));  // the scale's labels
+  // The readout gives replay 0's delta at the pointer.
+  Move(g, QPoint(300, 100));
+  QCOMPARE(w.Graph().rows().size(), std::size_t{2});
+  QVERIFY(w.Graph().rows()[0].HasDelta);
+  QVERIFY(!w.Graph().rows()[1].HasDelta);
+  Leave(g);
+
+  QTest::keyClick(g, Qt::Key_W);  // off: the plain picture exactly, delta or not
+  QVERIFY(!session.warp());
+  QVERIFY(!checked(QStringLiteral("Time Delta")));
+  QCOMPARE(Buffer(f), plain);
+
+  // From the menu, the delta brings warp along; the correspondence is not found again.
+  const std::unique_ptr<QMenu> menu = w.Graph().makeContextMenu();
+  for (QAction* a : menu->actions())
+    if (a->text() == QStringLiteral("Time Delta")) a->trigger();
+  QVERIFY(session.warp());
+  QVERIFY(!w.Graph().aligning());
+  QCOMPARE(Buffer(f), withDelta);
+}
+
+void GraphInputTest::lineUpGivesTheTwinTheReferencesOffset() {
+  Forms f;
+  TForm1& w = *f.form1;
+  const TInputData run = MakeSyntheticDrive(40, 9);
+  f.load(f.writeReplay(QStringLiteral("a.krx"), run));
+  f.load(f.writeReplay(QStringLiteral("twin.krx"), run));
+  f.load(f.writeReplay(QStringLiteral("other.krx"), MakeSyntheticDrive(40, 10)));
+  SurfaceWidget* g = w.CoordSurface;
+  ViewSession& session = w.Session();
+  w.CheckListBox->setCurrentRow(0);
+  QTest::keyClick(g, Qt::Key_BracketRight, Qt::ShiftModifier);
+  QTest::keyClick(g, Qt::Key_BracketRight);
+  QCOMPARE(session.presentation(0).OffsetSamples, 33LL);
+  w.CheckListBox->item(2)->setCheckState(Qt::Unchecked);  // hidden: left where it is
+  session.setOffset(2, 7);
+  QTest::keyClick(g, Qt::Key_A);
+  QTRY_COMPARE(session.presentation(1).OffsetSamples, 33LL);
+  QTRY_VERIFY(!w.Graph().aligning());
+  QCOMPARE(session.presentation(0).OffsetSamples, 33LL);
+  QCOMPARE(session.presentation(2).OffsetSamples, 7LL);
+  QVERIFY(!session.warp());
 }
 
 }  // namespace traxelo::testing

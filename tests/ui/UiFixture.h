@@ -43,6 +43,14 @@ class FakeDialogs : public Dialogs {
     return savePath;
   }
   void showError(QWidget*, const QString& text) override { errors.append(text); }
+  std::optional<double> offset;  ///< answer of the time offset dialog
+  double offsetInitial = 0;
+  int offsetCalls = 0;
+  std::optional<double> timeOffset(QWidget*, double seconds) override {
+    ++offsetCalls;
+    offsetInitial = seconds;
+    return offset;
+  }
 };
 
 /// The three forms wired as the program's start-up wires them, with the about box reading from

@@ -63,6 +63,10 @@ class GraphInputTest : public QObject {
   void savedPictureIsTheRender();
   void contextMenuOffersExportAndReset();
   void windowShortcuts();
+  void offsetKeysMoveTheCurrentReplay();
+  void timeOffsetDialogSetsWholeSamples();
+  void warpAndDeltaFromKeysAndMenu();
+  void lineUpGivesTheTwinTheReferencesOffset();
 };
 
 class FilesAndLegendTest : public QObject {

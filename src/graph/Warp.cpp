@@ -1,0 +1,62 @@
+#include "graph/Warp.h"
+
+#include <algorithm>
+
+#include "align/Align.h"
+
+namespace traxelo {
+
+namespace {
+
+std::vector<TSampleBlock>& BlocksOf(TInputData& d, Channel c) {
+  switch (c) {
+    case Channel::Steering:
+      return d.Steering;
+    case Channel::Acceleration:
+      return d.Acceleration;
+    case Channel::Brakes:
+      return d.Brakes;
+    case Channel::Buttons:
+      break;
+  }
+  return d.Buttons;
+}
+
+}  // namespace
+
+TInputData WarpThrough(const TInputData& run, std::span<const std::int32_t> map) {
+  TInputData out;
+  const auto seconds =
+      static_cast<long long>((map.size() + SamplesPerSecond - 1) / SamplesPerSecond);
+  out.Seconds = static_cast<std::int32_t>(seconds);
+  for (const Channel c :
+       {Channel::Steering, Channel::Acceleration, Channel::Brakes, Channel::Buttons}) {
+    const std::vector<TSampleBlock>& from = ChannelBlocks(run, c);
+    std::vector<TSampleBlock>& to = BlocksOf(out, c);
+    to.assign(static_cast<std::size_t>(seconds), TSampleBlock{});
+    const long long held = static_cast<long long>(from.size()) * SamplesPerSecond;
+    if (held == 0 || map.empty()) continue;
+    for (long long i = 0; i < seconds * SamplesPerSecond; ++i) {
+      const long long m = std::clamp<long long>(
+          map[static_cast<std::size_t>(std::min<long long>(i, std::ssize(map) - 1))], 0, held - 1);
+      to[static_cast<std::size_t>(i / SamplesPerSecond)]
+        [static_cast<std::size_t>(i % SamplesPerSecond)] =
+            from[static_cast<std::size_t>(m / SamplesPerSecond)]
+                [static_cast<std::size_t>(m % SamplesPerSecond)];
+    }
+  }
+  return out;
+}
+
+WarpedReplay WarpReplay(const TInputData& reference, const TInputData& run) {
+  return WarpReplay(run, align::AlignReplays(reference, run));
+}
+
+WarpedReplay WarpReplay(const TInputData& run, std::vector<std::int32_t> map) {
+  WarpedReplay w;
+  w.Data = WarpThrough(run, map);
+  w.Map = std::move(map);
+  return w;
+}
+
+}  // namespace traxelo
