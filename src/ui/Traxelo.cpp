@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/ScreenColormap.h"
 #include "ui/Dialogs.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
@@ -50,6 +51,7 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   // The title captions the error box; the window keeps its own caption.
   QApplication::setApplicationName(QStringLiteral("Traxelo"));
+  traxelo::UseScreenColormap(app);
 
   traxelo::QtDialogs dialogs;
   traxelo::TForm1 Form1(dialogs);

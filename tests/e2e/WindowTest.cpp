@@ -457,6 +457,13 @@ TEST_F(RealWindow, InfoboxShowsItsContentsOnTheScreen) {
     EXPECT_LT(ColorShare(*shot, close, 0), 0.2) << "the \"Close\" button is black";
     EXPECT_EQ(CountColor(*shot, color, ReplayRgb), color.width * color.height)
         << "the colour shape does not show the replay's colour";
+    // And so do screenshot tools that read the screen through the colormaps (see the error box).
+    const QString rootShot = m_work.filePath("root.xwd");
+    ASSERT_EQ(RunTool("xwd", {"-root", "-silent", "-out", rootShot}, m_env).exitCode, 0);
+    const std::optional<XwdImage> viaXwd = ReadXwd(rootShot.toStdString());
+    ASSERT_TRUE(viaXwd.has_value());
+    EXPECT_EQ(CountColor(*viaXwd, color, ReplayRgb), color.width * color.height)
+        << "xwd -root shows the Infobox black";
 
     // "Close" hides the box; the next opening shows it again.
     ASSERT_TRUE(Click(close.x + close.width / 2, close.y + close.height / 2, m_env));
@@ -503,6 +510,17 @@ TEST_F(RealWindow, ErrorBoxShowsOnTheScreen) {
   EXPECT_EQ(shot->at(where->x + 4, where->y + 4), face) << "the error box's face is not shown";
   EXPECT_GE(ColorShare(*shot, *where, face), 0.5) << "the error box is not shown";
   EXPECT_LT(ColorShare(*shot, *where, 0), 0.2) << "the error box is black on the screen";
+
+  // Screenshot tools read the screen through the windows' colormaps: `xwd -root` read a Qt box
+  // lying wholly inside the main window through the main window (black) while the windows had a
+  // colormap of their own. They share the screen's now, so the tools see what the screen shows.
+  const QString rootShot = m_work.filePath("root.xwd");
+  ASSERT_EQ(RunTool("xwd", {"-root", "-silent", "-out", rootShot}, m_env).exitCode, 0);
+  const std::optional<XwdImage> viaXwd = ReadXwd(rootShot.toStdString());
+  ASSERT_TRUE(viaXwd.has_value());
+  SaveForLooking(*viaXwd, QStringLiteral("e2e-error-box-xwd.png"));
+  EXPECT_GE(ColorShare(*viaXwd, *where, face), 0.5) << "xwd -root shows the error box black";
+  EXPECT_LT(ColorShare(*viaXwd, *where, 0), 0.2) << "xwd -root shows the error box black";
 }
 
 // The first graph column whose pixel on `row` has the colour, or −1.
