@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace traxelo {
@@ -59,6 +60,11 @@ constexpr const std::vector<TSampleBlock>& ChannelBlocks(const TInputData& d, Ch
       return d.Buttons;
   }
   return d.Buttons;
+}
+
+/// The blocks of one channel, to fill.
+constexpr std::vector<TSampleBlock>& ChannelBlocks(TInputData& d, Channel c) {
+  return const_cast<std::vector<TSampleBlock>&>(ChannelBlocks(std::as_const(d), c));
 }
 
 /// Colour value of a replay colour.

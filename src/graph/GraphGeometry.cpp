@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "graph/Readout.h"
+
 namespace traxelo {
 
 int RoundPixel(long double v) {
@@ -123,16 +125,11 @@ float DeltaY(int baseline, float scaleY, long long delta, long long scale) {
 }
 
 std::string DeltaLabel(long long samples) {
-  // 100 / 32 = 25 / 8: exact in extended precision before rounding.
-  const auto hundredths =
-      static_cast<long long>(std::nearbyint(static_cast<long double>(samples) * 25 / 8));
-  const long long whole = std::llabs(hundredths);
-  std::string text = hundredths < 0 ? "-" : "+";
-  text += std::to_string(whole / 100);
-  text += '.';
-  text += static_cast<char>('0' + whole % 100 / 10);
-  text += static_cast<char>('0' + whole % 10);
-  return text + " s";
+  // A delta says which way it goes: "+0.00 s" too.
+  std::string text = samples < 0 ? "" : "+";
+  text += SecondsWithHundredths(samples);
+  text += " s";
+  return text;
 }
 
 RunningSum AdvanceRunningSum(float x0, float step, float limit, long long maxSteps) {

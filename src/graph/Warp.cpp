@@ -6,24 +6,6 @@
 
 namespace traxelo {
 
-namespace {
-
-std::vector<TSampleBlock>& BlocksOf(TInputData& d, Channel c) {
-  switch (c) {
-    case Channel::Steering:
-      return d.Steering;
-    case Channel::Acceleration:
-      return d.Acceleration;
-    case Channel::Brakes:
-      return d.Brakes;
-    case Channel::Buttons:
-      break;
-  }
-  return d.Buttons;
-}
-
-}  // namespace
-
 TInputData WarpThrough(const TInputData& run, std::span<const std::int32_t> map) {
   TInputData out;
   const auto seconds =
@@ -32,7 +14,7 @@ TInputData WarpThrough(const TInputData& run, std::span<const std::int32_t> map)
   for (const Channel c :
        {Channel::Steering, Channel::Acceleration, Channel::Brakes, Channel::Buttons}) {
     const std::vector<TSampleBlock>& from = ChannelBlocks(run, c);
-    std::vector<TSampleBlock>& to = BlocksOf(out, c);
+    std::vector<TSampleBlock>& to = ChannelBlocks(out, c);
     to.assign(static_cast<std::size_t>(seconds), TSampleBlock{});
     const long long held = static_cast<long long>(from.size()) * SamplesPerSecond;
     if (held == 0 || map.empty()) continue;
