@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ReplayWriter.h"
+#include "ScratchFiles.h"
 #include "data/dump.h"
 
 namespace traxelo {
@@ -225,20 +226,9 @@ TEST(BrightenColor, RaisesDarkColoursUntilOneComponentReaches96) {
   }
 }
 
-class ReplayFiles : public ::testing::Test {
+class ReplayFiles : public testing::ScratchFiles {
  protected:
-  std::string Write(const std::string& name, const Bytes& bytes) {
-    const std::string path = ::testing::TempDir() + "/traxelo_dump_" + name;
-    testing::WriteBytes(path, bytes);
-    m_paths.push_back(path);
-    return path;
-  }
-  void TearDown() override {
-    for (const auto& p : m_paths) ::unlink(p.c_str());
-  }
-
- private:
-  std::vector<std::string> m_paths;
+  ReplayFiles() : ScratchFiles("traxelo_dump_") {}
 };
 
 TEST_F(ReplayFiles, LoadReadsTheFileAndAppendsAFilledEntry) {

@@ -18,6 +18,7 @@
 
 #include "MemorySource.h"
 #include "ReplayWriter.h"
+#include "ScratchFiles.h"
 #include "data/dump.h"
 
 namespace traxelo {
@@ -53,22 +54,9 @@ Bytes RepeatBlocks(std::size_t blocks, std::uint8_t value, const Bytes& tail) {
   return stream;
 }
 
-class HostileFiles : public ::testing::Test {
+class HostileFiles : public testing::ScratchFiles {
  protected:
-  std::string Path(const std::string& name) {
-    const std::string path = ::testing::TempDir() + "/traxelo_hostile_" + name;
-    ::unlink(path.c_str());
-    m_paths.push_back(path);
-    return path;
-  }
-  std::string Write(const std::string& name, const Bytes& bytes) {
-    const std::string path = Path(name);
-    testing::WriteBytes(path, bytes);
-    return path;
-  }
-  void TearDown() override {
-    for (const auto& p : m_paths) ::unlink(p.c_str());
-  }
+  HostileFiles() : ScratchFiles("traxelo_hostile_") {}
 
   // Loads into a store that holds one replay already; a failure must leave it as it was.
   void ExpectRefused(const std::string& path, const ReplayError& expected) {
@@ -91,7 +79,6 @@ class HostileFiles : public ::testing::Test {
   }
 
  private:
-  std::vector<std::string> m_paths;
   std::string m_good;
 };
 

@@ -8,6 +8,7 @@
 
 #include "MemorySource.h"
 #include "ReplayWriter.h"
+#include "ScratchFiles.h"
 #include "data/ReadmeText.h"
 
 namespace traxelo {
@@ -84,20 +85,9 @@ TEST(ReadmeLines, ALongTextShowsTheLinesThatEndWithinTheLimit) {
   }
 }
 
-class ReadmeFiles : public ::testing::Test {
+class ReadmeFiles : public testing::ScratchFiles {
  protected:
-  std::string Path(const std::string& name) {
-    const std::string path = ::testing::TempDir() + "/traxelo_readme_" + name;
-    ::unlink(path.c_str());
-    m_paths.push_back(path);
-    return path;
-  }
-  void TearDown() override {
-    for (const auto& p : m_paths) ::unlink(p.c_str());
-  }
-
- private:
-  std::vector<std::string> m_paths;
+  ReadmeFiles() : ScratchFiles("traxelo_readme_") {}
 };
 
 TEST_F(ReadmeFiles, AReadmeOverOneMebibyteIsCutAtALineEnd) {
