@@ -118,6 +118,20 @@ TEST_F(RenderCliLimits, OutputThatIsAnInputIsRefusedAndTheReplayKept) {
   EXPECT_TRUE(ReadAll(copy).startsWith("\x89PNG"));
 }
 
+// Render's messages quote file names through the same escaping as every other command's.
+TEST_F(RenderCliLimits, NamesInMessagesAreEscaped) {
+  const std::string name = m_dir + "/e\x1B[31m\n.krx";
+  const std::string shown = m_dir + "/e\\e[31m\\n.krx";
+  const ProgramRun missing = RunRender({"-o", m_dir + "/out.png", name});
+  EXPECT_EQ(missing.Exit, 1);
+  EXPECT_EQ(missing.Err, "traxelo-cli render: " + shown + ": File not found\n");
+  testing::WriteBytes(name, m_bytes);
+  const ProgramRun self = RunRender({"-o", name, name});
+  EXPECT_EQ(self.Exit, 1);
+  EXPECT_EQ(self.Err,
+            "traxelo-cli render: cannot write " + shown + ": it is one of the replays drawn\n");
+}
+
 // Under a cap on its address space the command either writes the whole picture or says "Not
 // enough memory", exits 1 and writes nothing; it never hangs or dies.
 TEST_F(RenderCliLimits, PictureShortOfMemorySaysNotEnoughMemory) {
