@@ -65,12 +65,14 @@ icons:
 	@bash scripts/make-icons
 
 # Coverage-guided fuzzing with libFuzzer (clang), ASan and UBSan. FUZZ_TARGET picks the target:
-# reader (the decoder, seeds in fuzz/corpus), load (file bytes to a redraw, fuzz/corpus-load) or
-# readme (the about box's text, fuzz/corpus-readme).
+# reader (the decoder, seeds in fuzz/corpus), load (file bytes to a redraw, fuzz/corpus-load),
+# readme (the about box's text, fuzz/corpus-readme) or options (traxelo-cli's command line,
+# fuzz/corpus-options).
 FUZZ_TARGET ?= reader
 FUZZ_SEEDS_reader = fuzz/corpus
 FUZZ_SEEDS_load = fuzz/corpus-load
 FUZZ_SEEDS_readme = fuzz/corpus-readme
+FUZZ_SEEDS_options = fuzz/corpus-options
 
 fuzz:
 	@bash scripts/setup fuzz

@@ -5,10 +5,12 @@ set(CPACK_PACKAGE_NAME traxelo)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Traxelo developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Compare the driver inputs of Kavra replays")
-set(CPACK_PACKAGE_DESCRIPTION
+# One string: several arguments to set() would make a list, joined with ';' in the control file.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "Traxelo loads up to eight replay files of the racing game Kavra, decodes the driver inputs\n"
     "each one holds and overlays them as coloured traces on one time axis. traxelo-cli prints\n"
-    "the same statistics, exports samples as CSV and draws the graph into a PNG.")
+    "the same statistics, exports samples as CSV, draws the graph into a PNG and lines up two\n"
+    "runs.")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY traxelo)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

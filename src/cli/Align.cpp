@@ -15,6 +15,8 @@
 #include "align/Align.h"
 #include "cli/CommandLine.h"
 #include "cli/ExitCodes.h"
+#include "cli/OptionTables.h"
+#include "cli/TextEscape.h"
 #include "data/dump.h"
 
 namespace traxelo::cli {
@@ -94,8 +96,9 @@ void WriteSummary(const std::string& reference, const std::string& run,
                   const std::vector<std::int32_t>& j) {
   const auto n = static_cast<std::int64_t>(j.size());
   const auto delta = [&](std::int64_t i) { return static_cast<std::int64_t>(j[i]) - i; };
-  std::printf("reference: %s (%lld samples)\n", reference.c_str(), static_cast<long long>(n));
-  std::printf("run:       %s\n", run.c_str());
+  std::printf("reference: %s (%lld samples)\n", EscapeText(reference).c_str(),
+              static_cast<long long>(n));
+  std::printf("run:       %s\n", EscapeText(run).c_str());
   std::printf("delta at the end: %s\n", DeltaText(delta(n - 1)).c_str());
   constexpr std::int64_t Span = 10 * SamplesPerSecond;
   const std::int64_t start = static_cast<std::int64_t>(LeadInSeconds) * SamplesPerSecond;
@@ -120,10 +123,8 @@ void WriteSummary(const std::string& reference, const std::string& run,
 }  // namespace
 
 int RunAlign(int argc, char** argv) {
-  enum { Csv };
-  static constexpr OptionSpec Options[] = {{"csv", 0, false, Csv}};
   ParsedArguments args;
-  if (auto problem = ParseArguments(argc, argv, Options, args))
+  if (auto problem = ParseArguments(argc, argv, AlignOptions, args))
     return UsageError("align", *problem);
   if (args.Help) {
     std::fputs(AlignUsage, stdout);
@@ -150,7 +151,7 @@ int RunAlign(int argc, char** argv) {
   if (csv) {
     WriteCsv(j);
   } else if (j.empty()) {
-    std::printf("reference: %s (0 samples)\n", files[0].c_str());
+    std::printf("reference: %s (0 samples)\n", EscapeText(files[0]).c_str());
   } else {
     WriteSummary(files[0], files[1], j);
   }

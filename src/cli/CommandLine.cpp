@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "cli/ExitCodes.h"
+#include "cli/TextEscape.h"
 
 namespace traxelo::cli {
 namespace {
@@ -81,15 +82,26 @@ std::optional<std::string> ParseArguments(int argc, char** argv, std::span<const
   return std::nullopt;
 }
 
+std::string RefusalText(const std::string& command, const Refusal& refusal) {
+  // Problems quote what was typed, file names included: escaped, they stay on one line and
+  // cannot steer the terminal.
+  std::string text = Prefix(command) + EscapeText(refusal.Problem) + "\n";
+  if (refusal.Status == ExitUsage)
+    text += "Try 'traxelo-cli" + (command.empty() ? std::string() : " " + command) + " --help'.\n";
+  return text;
+}
+
+int Refuse(const std::string& command, const Refusal& refusal) {
+  std::fputs(RefusalText(command, refusal).c_str(), stderr);
+  return refusal.Status;
+}
+
 int UsageError(const std::string& command, const std::string& problem) {
-  std::fprintf(stderr, "%s%s\nTry 'traxelo-cli%s%s --help'.\n", Prefix(command).c_str(),
-               problem.c_str(), command.empty() ? "" : " ", command.c_str());
-  return ExitUsage;
+  return Refuse(command, {ExitUsage, problem});
 }
 
 int Failure(const std::string& command, const std::string& problem) {
-  std::fprintf(stderr, "%s%s\n", Prefix(command).c_str(), problem.c_str());
-  return ExitFailure;
+  return Refuse(command, {ExitFailure, problem});
 }
 
 }  // namespace traxelo::cli

@@ -35,6 +35,19 @@ struct ParsedArguments {
 std::optional<std::string> ParseArguments(int argc, char** argv, std::span<const OptionSpec> specs,
                                           ParsedArguments& out);
 
+/// Why a command refuses to run: the exit status (usage or failure) and the problem in words.
+struct Refusal {
+  int Status;
+  std::string Problem;
+};
+
+/// What a refusal of `command` (empty for the top level) prints on stderr: the problem on one
+/// line, control characters escaped, and for a usage error a second line pointing to the help.
+std::string RefusalText(const std::string& command, const Refusal& refusal);
+
+/// Prints the refusal's text on stderr and returns its exit status.
+int Refuse(const std::string& command, const Refusal& refusal);
+
 /// Reports a usage error of `command` (empty for the top level) the one way every subcommand
 /// does, on stderr, and returns the usage exit status.
 int UsageError(const std::string& command, const std::string& problem);

@@ -83,6 +83,13 @@ std::optional<std::string> WriteOutputFile(const std::string& path, std::span<co
   return ReplaceAtomically(target, st.st_mode & 07777, bytes);
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa {};
+  struct stat sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
 std::optional<std::string> WriteToStdout(std::span<const char> bytes) {
   if (const int error = WriteAll(STDOUT_FILENO, bytes); error != 0) return Reason(error);
   return std::nullopt;

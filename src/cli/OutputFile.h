@@ -12,6 +12,9 @@ namespace traxelo::cli {
 /// system's reason on failure ("No space left on device", …).
 std::optional<std::string> WriteOutputFile(const std::string& path, std::span<const char> bytes);
 
+/// True when both names exist and lead, through any links, to the same file (device and inode).
+bool SameFile(const std::string& a, const std::string& b);
+
 /// Writes `bytes` to standard output; returns the system's reason on failure.
 std::optional<std::string> WriteToStdout(std::span<const char> bytes);
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "cli/Align.h"
 #include "cli/CommandLine.h"
 #include "cli/ExitCodes.h"
+#include "cli/OptionTables.h"
+#include "cli/TextEscape.h"
 #include "data/dump.h"
 #include "stats/ReplayStats.h"
 
@@ -78,79 +81,7 @@ int ShowHelp(const char* usage) {
 }
 
 void ReportLoadError(const std::string& file, const ReplayError& error) {
-  std::fprintf(stderr, "traxelo-cli: %s: %s.\n", file.c_str(), error.Message.c_str());
-}
-
-// A JSON string literal. Invalid UTF-8 in a file name cannot be carried by JSON text, so each
-// such byte becomes U+FFFD; everything else comes out as given.
-std::string JsonString(std::string_view s) {
-  std::string out = "\"";
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      switch (c) {
-        case '"':
-          out += "\\\"";
-          break;
-        case '\\':
-          out += "\\\\";
-          break;
-        case '\b':
-          out += "\\b";
-          break;
-        case '\f':
-          out += "\\f";
-          break;
-        case '\n':
-          out += "\\n";
-          break;
-        case '\r':
-          out += "\\r";
-          break;
-        case '\t':
-          out += "\\t";
-          break;
-        default:
-          if (c < 0x20) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04x", c);
-            out += esc;
-          } else {
-            out += static_cast<char>(c);
-          }
-      }
-      ++i;
-      continue;
-    }
-    // Length and smallest code point of a well-formed sequence starting with this lead byte.
-    std::size_t len = 0;
-    std::uint32_t cp = 0;
-    std::uint32_t min = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2, cp = c & 0x1F, min = 0x80;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3, cp = c & 0x0F, min = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4, cp = c & 0x07, min = 0x10000;
-    }
-    bool ok = len != 0 && i + len <= s.size();
-    for (std::size_t k = 1; ok && k < len; ++k) {
-      const auto cc = static_cast<unsigned char>(s[i + k]);
-      ok = (cc & 0xC0) == 0x80;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    ok = ok && cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-    if (ok) {
-      out.append(s.substr(i, len));
-      i += len;
-    } else {
-      out += "\\ufffd";
-      ++i;
-    }
-  }
-  out += '"';
-  return out;
+  Failure("", file + ": " + error.Message + ".");
 }
 
 std::string JsonColor(TReplayColor c) {
@@ -246,10 +177,9 @@ int FinishOutput(int status) {
 }
 
 int RunInfo(int argc, char** argv) {
-  enum { Json };
-  static constexpr OptionSpec Options[] = {{"json", 0, false, Json}};
   ParsedArguments args;
-  if (auto problem = ParseArguments(argc, argv, Options, args)) return UsageError("info", *problem);
+  if (auto problem = ParseArguments(argc, argv, InfoOptions, args))
+    return UsageError("info", *problem);
   if (args.Help) return ShowHelp(InfoUsage);
   const bool json = !args.Options.empty();
   const std::vector<std::string>& files = args.Operands;
@@ -269,7 +199,7 @@ int RunInfo(int argc, char** argv) {
       ReportLoadError(file, row.Error);
       continue;
     }
-    table.push_back({row.File, std::to_string(row.Seconds), ColorText(row.Color),
+    table.push_back({EscapeText(row.File), std::to_string(row.Seconds), ColorText(row.Color),
                      row.Stats.FullAcceleration, row.Stats.FullThrottleTime,
                      row.Stats.BrakingTime});
   }
@@ -306,7 +236,8 @@ void AppendTime(std::string& out, std::int64_t k) {
 
 int RunCsv(int argc, char** argv) {
   ParsedArguments args;
-  if (auto problem = ParseArguments(argc, argv, {}, args)) return UsageError("csv", *problem);
+  if (auto problem = ParseArguments(argc, argv, CsvOptions, args))
+    return UsageError("csv", *problem);
   if (args.Help) return ShowHelp(CsvUsage);
   const std::vector<std::string>& files = args.Operands;
   if (files.size() != 1)
@@ -388,8 +319,16 @@ int Run(int argc, char** argv) {
     std::puts("traxelo-cli " TRAXELO_VERSION);
     return FinishOutput(ExitOk);
   }
-  for (const Command& c : Commands)
-    if (command == c.Name) return c.Run(argc - 1, argv + 1);
+  for (const Command& c : Commands) {
+    if (command != c.Name) continue;
+    // Whatever a command holds is freed on the way out, so the report itself has room.
+    try {
+      return c.Run(argc - 1, argv + 1);
+    } catch (const std::bad_alloc&) {
+      std::fflush(stdout);
+      return Failure(c.Name, "Not enough memory");
+    }
+  }
   if (command.size() > 1 && command[0] == '-')
     return UsageError("", "unknown option '" + std::string(command) + "'");
   return UsageError("", "unknown command '" + std::string(command) + "'");

@@ -90,7 +90,14 @@ complete_words() {
     _traxelo_cli
     echo "${COMPREPLY[*]}"' _ "$p/share/bash-completion/completions/traxelo-cli" "$@"
 }
-check "completion: commands" test "$(complete_words traxelo-cli "")" = "info csv render --help --version"
+# Every command the program lists is completed and has its entry in the manual.
+commands=$("$p/bin/traxelo-cli" --help | sed -n '/^Commands:/,/^$/s/^  \([a-z]\+\) .*/\1/p' | xargs)
+check "traxelo-cli --help lists its commands" test -n "$commands"
+check "completion: commands" test "$(complete_words traxelo-cli "")" = "$commands --help --version"
+for c in $commands; do
+  check "man traxelo-cli documents $c" grep -q "^\\\\fB$c\\\\fR" "$p/share/man/man1/traxelo-cli.1"
+done
+check "completion: align options" test "$(complete_words traxelo-cli align --)" = "--csv --help"
 check "completion: render options" test "$(complete_words traxelo-cli render --ch)" = "--channels"
 check "completion: warp options" test "$(complete_words traxelo-cli render --wa)" = "--warp-to"
 check "completion: channel list" test "$(complete_words traxelo-cli render --channels steering,b)" = \

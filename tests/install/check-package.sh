@@ -20,6 +20,11 @@ for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 fonts-dejavu-c
 done
 check "no test frameworks in the dependencies" bash -c '! grep -Eq "gtest|gmock|benchmark" <<<"$1"' _ "$depends"
 
+description=$(dpkg-deb -f "$deb" Description)
+echo "Description: $description"
+check "description is text, not a CMake list" bash -c '! grep -q ";" <<<"$1"' _ "$description"
+check "description names the command line's work" grep -q "lines up two" <<<"$description"
+
 dpkg-deb -x "$deb" "$tmp/root"
 r=$tmp/root/usr
 check "traxelo-cli --version" test "$("$r/bin/traxelo-cli" --version)" = "traxelo-cli $version"
