@@ -1,0 +1,288 @@
+#include "coach/Coach.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "coach/Signals.h"
+
+namespace traxelo::coach {
+namespace {
+
+constexpr double Dt = 1.0 / SamplesPerSecond;
+// The delta at a stretch's end is the mean over this many samples either side: the alignment
+// moves in whole samples, the car does not.
+constexpr int DeltaHalfWindow = 6;
+// Pedals: "off" is no brake and at most this much throttle; "picked up" is at least this much.
+constexpr int ThrottleOff = 5;
+constexpr int ThrottlePicked = 190;
+// A reversal of the steering counts once the wheel has come back this far.
+constexpr double ReversalSize = 5;
+// A figure is a cause only beyond this many spreads of the reference's own scatter (two
+// drivers' scatter, hence √2) and beyond a floor a player would notice.
+constexpr double Spreads = 3.5;
+constexpr double BrakeFloor = 0.09, CoastFloor = 0.15, PickupFloor = 0.15;
+constexpr double CorrectionsFloor = 3;
+// The noise floor never drops below a frame's worth of time.
+constexpr double MinNoise = 0.02;
+// A run matches the reference when it turns the same way near most of its corners.
+constexpr double MatchShare = 0.6;
+
+// Figures of one drive through one corner, in samples.
+struct Figures {
+  std::optional<int> BrakeOnset;  // sample
+  int Coast = 0;
+  std::optional<int> Pickup;  // samples after the apex
+  int Reversals = 0;
+  int Apex = 0;
+};
+
+Figures Measure(const Signals& s, const std::vector<double>& steer, int from, int turnIn, int apex,
+                int end) {
+  const int n = s.Samples();
+  Figures f;
+  f.Apex = apex;
+  from = std::clamp(from, 1, n - 1);
+  apex = std::clamp(apex, from, n - 1);
+  for (int i = from; i <= apex; ++i) {
+    if (s.Brake[i] > 0 && s.Brake[i - 1] == 0) {
+      f.BrakeOnset = i;
+      break;
+    }
+  }
+  for (int i = from; i < apex; ++i)
+    if (s.Brake[i] == 0 && s.Throttle[i] <= ThrottleOff) ++f.Coast;
+  for (int i = apex; i < std::min(n, end + 2 * SamplesPerSecond); ++i) {
+    if (s.Throttle[i] >= ThrottlePicked) {
+      f.Pickup = i - apex;
+      break;
+    }
+  }
+  // Reversals: turning points of the wheel, each once it has come back `ReversalSize`.
+  int dir = 0;
+  double extreme = steer[std::clamp(turnIn, 0, n - 1)];
+  for (int i = std::clamp(turnIn, 0, n - 1); i < std::min(n, end); ++i) {
+    const double v = steer[i];
+    if (dir >= 0 && v > extreme) {
+      extreme = v, dir = 1;
+    } else if (dir <= 0 && v < extreme) {
+      extreme = v, dir = -1;
+    } else if (std::fabs(v - extreme) >= ReversalSize) {
+      if (dir != 0) ++f.Reversals;
+      dir = v > extreme ? 1 : -1;
+      extreme = v;
+    }
+  }
+  return f;
+}
+
+double RobustSpread(std::vector<double> v) {
+  if (v.size() < 2) return 0;
+  std::sort(v.begin(), v.end());
+  const double median = v[v.size() / 2];
+  for (double& x : v) x = std::fabs(x - median);
+  std::sort(v.begin(), v.end());
+  return 1.4826 * v[v.size() / 2];
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
+  const std::size_t n = a.size();
+  if (n < 2) return 0;
+  double ma = 0, mb = 0;
+  for (std::size_t i = 0; i < n; ++i) ma += a[i], mb += b[i];
+  ma /= n, mb /= n;
+  double sab = 0, saa = 0, sbb = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    sab += (a[i] - ma) * (b[i] - mb);
+    saa += (a[i] - ma) * (a[i] - ma);
+    sbb += (b[i] - mb) * (b[i] - mb);
+  }
+  return saa > 0 && sbb > 0 ? sab / std::sqrt(saa * sbb) : 0;
+}
+
+}  // namespace
+
+std::string_view ReasonName(Reason reason) {
+  switch (reason) {
+    case Reason::EarlyBraking:
+      return "early-braking";
+    case Reason::LateBraking:
+      return "late-braking";
+    case Reason::Coasting:
+      return "coasting";
+    case Reason::LateThrottle:
+      return "late-throttle";
+    case Reason::Corrections:
+      return "corrections";
+    case Reason::SlowerMidCorner:
+      return "slower-mid-corner";
+    case Reason::None:
+      break;
+  }
+  return "none";
+}
+
+Reference ReadReference(const TInputData& reference, std::span<const TInputData* const> donors) {
+  Reference ref;
+  ref.Laps = FindLaps(reference, donors);
+  ref.Corners = FindCorners(reference, ref.Laps);
+  const Signals s = Flatten(reference);
+  const std::vector<double> steer = Smooth(s.Steering, 1);
+  int numbers = 0;
+  for (const Corner& c : ref.Corners) numbers = std::max(numbers, c.Number);
+  std::vector<std::vector<double>> brake(numbers), coast(numbers), pickup(numbers), rev(numbers),
+      time(numbers);
+  for (const Corner& c : ref.Corners) {
+    const Figures f = Measure(s, steer, c.Start, c.TurnIn, c.Apex, c.End);
+    const auto k = static_cast<std::size_t>(c.Number - 1);
+    if (f.BrakeOnset) brake[k].push_back((c.Apex - *f.BrakeOnset) * Dt);
+    coast[k].push_back(f.Coast * Dt);
+    if (f.Pickup) pickup[k].push_back(*f.Pickup * Dt);
+    rev[k].push_back(f.Reversals);
+    // The first lap's first stretch holds the standing start: not a lap-to-lap scatter.
+    if (c.Start != RaceStart) time[k].push_back((c.End - c.Start) * Dt);
+  }
+  std::vector<double> timeSpread;
+  for (int k = 0; k < numbers; ++k) {
+    ref.BrakeSpread.push_back(RobustSpread(brake[k]));
+    ref.CoastSpread.push_back(RobustSpread(coast[k]));
+    ref.PickupSpread.push_back(RobustSpread(pickup[k]));
+    ref.CorrectionsSpread.push_back(RobustSpread(rev[k]));
+    ref.UsualCorrections.push_back(Median(rev[k]));
+    if (time[k].size() >= 2) timeSpread.push_back(RobustSpread(time[k]));
+  }
+  ref.NoiseFloor = std::max(MinNoise, std::sqrt(2.0) * Median(timeSpread));
+  return ref;
+}
+
+RunCoaching CoachRun(const Reference& ref, const TInputData& reference, const TInputData& run,
+                     std::span<const std::int32_t> j) {
+  RunCoaching out;
+  const Signals rs = Flatten(reference);
+  const Signals os = Flatten(run);
+  const int n = rs.Samples();
+  const int m = os.Samples();
+  if (n == 0 || m == 0 || static_cast<int>(j.size()) != n) {
+    out.Matches = n == 0 || m == 0 ? false : out.Matches;
+    return out;
+  }
+  const std::vector<double> rSteer = Smooth(rs.Steering, 1);
+  const std::vector<double> oSteer = Smooth(os.Steering, 1);
+  const std::vector<double> oArcSteer = Smooth(os.Steering, 2);
+
+  // The delta at a boundary, averaged over a few samples; zero at the race start by definition.
+  const auto deltaAt = [&](int b) {
+    if (b <= RaceStart) return 0.0;
+    const int a = std::max(RaceStart, b - DeltaHalfWindow);
+    const int e = std::min(n - 1, b + DeltaHalfWindow);
+    double sum = 0;
+    for (int i = a; i <= e; ++i) sum += j[i] - i;
+    return sum / (e - a + 1) * Dt;
+  };
+  const auto at = [&](int i) { return j[std::clamp(i, 0, n - 1)]; };
+  // The reference sample where the run reached its sample r: the place on the reference's clock.
+  const auto refClock = [&](int r) {
+    return static_cast<int>(std::lower_bound(j.begin(), j.end(), r) - j.begin());
+  };
+
+  // Which of the run's arcs is the reference corner's: same way, near where the alignment puts
+  // it. Empty when the run shows no such arc there.
+  const auto runArc = [&](const Corner& c) -> std::optional<Arc> {
+    const int lo = std::max(0, at(c.Start) - SamplesPerSecond);
+    const int hi = std::min(m, at(c.End) + SamplesPerSecond);
+    std::optional<Arc> best;
+    for (const Arc& a : FindArcs(oArcSteer, lo, hi, 0.5 * c.Peak)) {
+      if (a.Direction != c.Direction) continue;
+      if (!best || std::abs(a.Apex - at(c.Apex)) < std::abs(best->Apex - at(c.Apex))) best = a;
+    }
+    return best;
+  };
+
+  int found = 0, checked = 0;
+  for (const Corner& c : ref.Corners) {
+    if (checked == 40) break;
+    ++checked;
+    if (runArc(c)) ++found;
+  }
+  if (checked > 0 && found < MatchShare * checked) {
+    out.Matches = false;
+    return out;
+  }
+
+  const double sq2 = std::sqrt(2.0);
+  for (const Corner& c : ref.Corners) {
+    // A stretch the run never finishes is not reported.
+    if (at(c.End) >= m - 2) break;
+    CornerLoss loss;
+    loss.Ref = c;
+    const double d0 = deltaAt(c.Start), d1 = deltaAt(c.TurnIn), d2 = deltaAt(c.Apex),
+                 d3 = deltaAt(c.End);
+    loss.EntryLost = d1 - d0;
+    loss.MidLost = d2 - d1;
+    loss.ExitLost = d3 - d2;
+    loss.TimeLost = d3 - d0;
+
+    const auto k = static_cast<std::size_t>(c.Number - 1);
+    const Figures rf = Measure(rs, rSteer, c.Start, c.TurnIn, c.Apex, c.End);
+    const auto arc = runArc(c);
+    const int oApex = arc ? arc->Apex : at(c.Apex);
+    const int oTurnIn = arc ? arc->TurnIn : at(c.TurnIn);
+    const Figures of = Measure(os, oSteer, at(c.Start), oTurnIn, oApex, at(c.End));
+
+    // Evidence for each cause: how many thresholds the figure is beyond.
+    double best = 1;
+    Reason why = Reason::None;
+    const auto consider = [&](Reason r, double evidence) {
+      if (evidence > best) best = evidence, why = r;
+    };
+    if (rf.BrakeOnset && of.BrakeOnset) {
+      const double onset = (refClock(*of.BrakeOnset) - *rf.BrakeOnset) * Dt;
+      loss.BrakeOnset = onset;
+      const double limit = std::max(BrakeFloor, Spreads * sq2 * ref.BrakeSpread[k]);
+      consider(onset < 0 ? Reason::EarlyBraking : Reason::LateBraking, std::fabs(onset) / limit);
+    }
+    loss.Coast = (of.Coast - rf.Coast) * Dt;
+    consider(Reason::Coasting,
+             *loss.Coast / std::max(CoastFloor, Spreads * sq2 * ref.CoastSpread[k]));
+    if (rf.Pickup && of.Pickup) {
+      loss.ThrottlePickup = (*of.Pickup - *rf.Pickup) * Dt;
+      consider(Reason::LateThrottle,
+               *loss.ThrottlePickup / std::max(PickupFloor, Spreads * sq2 * ref.PickupSpread[k]));
+    }
+    loss.Corrections = of.Reversals - rf.Reversals;
+    consider(Reason::Corrections,
+             (of.Reversals - ref.UsualCorrections[k]) /
+                 std::max(CorrectionsFloor, Spreads * sq2 * ref.CorrectionsSpread[k]));
+    // A gain is only ever put down to a cause the inputs show plainly.
+    if (why != Reason::None && why != Reason::LateBraking && loss.TimeLost < -ref.NoiseFloor)
+      why = Reason::None, best = 1;
+    if (why == Reason::None && loss.MidLost > std::max(0.05, 2 * ref.NoiseFloor) &&
+        loss.MidLost > std::fabs(loss.EntryLost) && loss.MidLost > loss.ExitLost) {
+      why = Reason::SlowerMidCorner;
+      best = loss.MidLost / std::max(0.05, 2 * ref.NoiseFloor);
+    }
+    loss.Why = why;
+
+    // Confidence: how well the steering lines up here, and how clear the figure and loss are.
+    std::vector<double> a, b;
+    for (int i = c.Start; i < c.End; ++i) {
+      a.push_back(rSteer[i]);
+      b.push_back(oSteer[std::clamp(static_cast<int>(j[i]), 0, m - 1)]);
+    }
+    const double quality = std::clamp(Correlation(a, b), 0.0, 1.0);
+    const double size = std::min(1.0, std::fabs(loss.TimeLost) / (3 * ref.NoiseFloor));
+    loss.Confidence = why == Reason::None
+                          ? quality * (1 - 0.5 * size)
+                          : quality * (0.5 + 0.25 * std::min(1.0, best - 1) + 0.25 * size);
+    out.Corners.push_back(loss);
+    out.TotalLost = d3;
+  }
+  return out;
+}
+
+}  // namespace traxelo::coach
