@@ -49,10 +49,10 @@ double GripSpeed(const Corner& c) { return 72 - 52 * c.Severity; }
 
 // One lap's habits at one corner: the reference driver's own scatter.
 struct Habit {
-  double Speed = 1;      // share of the planned corner speed
-  double BrakeShift = 0; // metres added to the braking distance
-  double Lift = 0.12;    // seconds off the throttle before the brake
-  double Pickup = 0.1;   // seconds from the apex to the throttle
+  double Speed = 1;       // share of the planned corner speed
+  double BrakeShift = 0;  // metres added to the braking distance
+  double Lift = 0.12;     // seconds off the throttle before the brake
+  double Pickup = 0.1;    // seconds from the apex to the throttle
   double Steer = 1;
   bool Perturbed = false;
 };
@@ -96,9 +96,9 @@ Run Drive(const Circuit& circuit, const Driver& driver, int laps) {
       h.Lift = 0.12 + 0.02 * rnd.Normal();
       h.Pickup = 0.1 + 0.02 * rnd.Normal();
       h.Steer = 1 + 0.02 * rnd.Normal();
-      h.Perturbed = driver.Injected != Cause::None &&
-                    std::find(driver.Perturbed.begin(), driver.Perturbed.end(), c) !=
-                        driver.Perturbed.end();
+      h.Perturbed =
+          driver.Injected != Cause::None &&
+          std::find(driver.Perturbed.begin(), driver.Perturbed.end(), c) != driver.Perturbed.end();
     }
   }
   const auto habit = [&](int lap, int c) -> const Habit& {
@@ -160,7 +160,7 @@ Run Drive(const Circuit& circuit, const Driver& driver, int laps) {
         if (pickupCorner != id) {
           pickupCorner = id;
           double delay = h.Pickup + (injected(h, Cause::LateThrottle) ? 0.55 : 0);
-          if (slidCorner == id) delay += 0.4;  // ran wide: the car has to be gathered first
+          if (slidCorner == id) delay += 0.6;  // ran wide: the car has to be gathered first
           pickupAt = k + static_cast<int>(std::lround(delay * SamplesPerSecond));
         }
         if (k >= pickupAt) {
@@ -172,8 +172,10 @@ Run Drive(const Circuit& circuit, const Driver& driver, int laps) {
     } else {
       const double dist = cornerAt - x;
       double need = std::max(0.0, (v * v - plannedTarget * plannedTarget) / (2 * PlannedDecel));
-      if (injected(h, Cause::EarlyBraking)) need *= 1.4;
-      if (injected(h, Cause::LateBraking)) need *= 0.75;
+      // Early and late by a share of a second at the approach speed: a fixed time off the
+      // reference's point, whatever the corner.
+      if (injected(h, Cause::EarlyBraking)) need += 0.4 * v;
+      if (injected(h, Cause::LateBraking)) need = std::max(0.0, need - 0.3 * v);
       need += h.BrakeShift;
       const double lift = injected(h, Cause::Coasting) ? h.Lift + 0.7 : h.Lift;
       if (brakingFor == id || (v > target && dist <= need)) {
@@ -209,12 +211,13 @@ Run Drive(const Circuit& circuit, const Driver& driver, int laps) {
     // The car follows what the pedals and the wheel did over the sample.
     const double tq = throttle.back() / 255.0, bq = brake.back() / 255.0;
     for (int s = 0; s < SubSteps; ++s) {
-      double a = tq * EngineAccel * std::max(0.0, 1 - v / TopSpeed) - bq * BrakeDecel - Drag(v) - scrub;
+      double a =
+          tq * EngineAccel * std::max(0.0, 1 - v / TopSpeed) - bq * BrakeDecel - Drag(v) - scrub;
       if (v < 0.5 && a < 0) a = 0;
       v = std::max(0.0, v + a * Dt / SubSteps);
       if (v > grip) {
         // Over the grip the car slides wide: the speed drops below the limit and the exit waits.
-        v = grip * 0.94;
+        v = grip * 0.85;
         slidCorner = id;
       }
       x += v * Dt / SubSteps;
@@ -224,9 +227,10 @@ Run Drive(const Circuit& circuit, const Driver& driver, int laps) {
 
   const int n = static_cast<int>(run.Position.size());
   for (int m = 1; m <= laps; ++m) {
-    const auto it = std::lower_bound(run.Position.begin() + LeadInSamples, run.Position.end(),
-                                     m * lapLength);
-    if (it != run.Position.end()) run.Crossings.push_back(static_cast<int>(it - run.Position.begin()));
+    const auto it =
+        std::lower_bound(run.Position.begin() + LeadInSamples, run.Position.end(), m * lapLength);
+    if (it != run.Position.end())
+      run.Crossings.push_back(static_cast<int>(it - run.Position.begin()));
   }
   for (int lap = 0; lap < laps; ++lap) {
     for (int c = 0; c < count; ++c) {

@@ -54,11 +54,11 @@ struct Driver {
 
 /// A corner as the car passed it on one lap.
 struct CornerPass {
-  int Lap = 0;         ///< from 1
-  int Index = 0;       ///< the corner within the lap, from 0
-  int Apex = 0;        ///< sample where the car passes the corner's middle
-  int Direction = 1;   ///< −1 left, +1 right
-  double Lock = 0;     ///< nominal peak steering
+  int Lap = 0;        ///< from 1
+  int Index = 0;      ///< the corner within the lap, from 0
+  int Apex = 0;       ///< sample where the car passes the corner's middle
+  int Direction = 1;  ///< −1 left, +1 right
+  double Lock = 0;    ///< nominal peak steering
   bool Perturbed = false;
 };
 

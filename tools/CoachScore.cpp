@@ -32,8 +32,7 @@ void Tally::Add(const Tally& o) {
   LapCountsChecked += o.LapCountsChecked;
   LapCountsRight += o.LapCountsRight;
   BoundaryError.insert(BoundaryError.end(), o.BoundaryError.begin(), o.BoundaryError.end());
-  LapSecondsError.insert(LapSecondsError.end(), o.LapSecondsError.begin(),
-                         o.LapSecondsError.end());
+  LapSecondsError.insert(LapSecondsError.end(), o.LapSecondsError.begin(), o.LapSecondsError.end());
   CornersTrue += o.CornersTrue;
   CornersFound += o.CornersFound;
   CornersDetected += o.CornersDetected;
@@ -58,16 +57,26 @@ Case MakeCase(std::uint32_t seed, int laps, carmodel::Cause cause) {
   Case c;
   c.Track = carmodel::MakeCircuit(seed * 7919u + 3u, 8 + static_cast<int>(seed % 5));
   c.Injected = cause;
+  // A cause is injected where it can act: corners of 45 % lock or more that the reference
+  // brakes for (at least half a second on its second lap), no two in a row.
+  c.Reference = carmodel::Drive(c.Track, {seed * 3u + 1u, 1.0, carmodel::Cause::None, {}}, laps);
   std::vector<int> eligible;
-  for (std::size_t k = 0; k < c.Track.Corners.size(); ++k)
-    if (c.Track.Corners[k].Lock() >= CornerLock + 8) eligible.push_back(static_cast<int>(k));
-  // Three corners spread over the lap, chosen by the seed.
+  for (const carmodel::CornerPass& p : c.Reference.Corners) {
+    if (p.Lap != std::min(2, laps) || c.Track.Corners[p.Index].Lock() < CornerLock + 8) continue;
+    int braking = 0;
+    for (int i = std::max(0, p.Apex - 6 * SamplesPerSecond); i < p.Apex; ++i)
+      braking += c.Reference.Data.Brakes[i / SamplesPerSecond][i % SamplesPerSecond] > 0;
+    if (braking >= SamplesPerSecond / 2) eligible.push_back(p.Index);
+  }
+  const int count = static_cast<int>(c.Track.Corners.size());
   for (int pick = 0; pick < 3 && !eligible.empty(); ++pick) {
     const std::size_t at = (seed * 5u + static_cast<std::uint32_t>(pick) * 7u) % eligible.size();
-    c.PerturbedCorners.push_back(eligible[at]);
-    eligible.erase(eligible.begin() + static_cast<std::ptrdiff_t>(at));
+    const int chosen = eligible[at];
+    c.PerturbedCorners.push_back(chosen);
+    std::erase_if(eligible, [&](int k) {
+      return k == chosen || (k + 1) % count == chosen || (chosen + 1) % count == k;
+    });
   }
-  c.Reference = carmodel::Drive(c.Track, {seed * 3u + 1u, 1.0, carmodel::Cause::None, {}}, laps);
   c.Null = carmodel::Drive(c.Track, {seed * 3u + 2u, 1.0, carmodel::Cause::None, {}}, laps);
   c.Perturbed = carmodel::Drive(c.Track, {seed * 3u + 3u, 1.0, cause, c.PerturbedCorners}, laps);
   return c;
@@ -83,7 +92,8 @@ void ScoreLaps(const carmodel::Run& run, const std::vector<coach::Lap>& laps, Ta
   for (int crossing : run.Crossings) {
     int nearest = -1;
     for (const coach::Lap& lap : laps)
-      if (lap.Complete && (nearest < 0 || std::abs(lap.End - crossing) < std::abs(nearest - crossing)))
+      if (lap.Complete &&
+          (nearest < 0 || std::abs(lap.End - crossing) < std::abs(nearest - crossing)))
         nearest = lap.End;
     const double error = nearest < 0 ? 1e9 : std::abs(nearest - crossing);
     t.BoundaryError.push_back(error);
@@ -145,9 +155,8 @@ void ScoreRun(const Case& c, const carmodel::Run& run, const coach::RunCoaching&
       ++ourLoss[loss.Ref.Number].second;
     }
     const int k = TruthOf(c.Reference, loss.Ref);
-    const bool touched =
-        k >= 0 && std::find(perturbed.begin(), perturbed.end(), c.Reference.Corners[k].Index) !=
-                      perturbed.end();
+    const bool touched = k >= 0 && std::find(perturbed.begin(), perturbed.end(),
+                                             c.Reference.Corners[k].Index) != perturbed.end();
     const int claimed = static_cast<int>(loss.Why);
     if (touched) {
       ++t.Perturbed;
@@ -189,7 +198,7 @@ void ScoreCase(const Case& c, Tally& t) {
   ScoreLaps(c.Perturbed, coach::FindLaps(c.Perturbed.Data), t);
   // A run cut short borrows its crossings' pattern from the reference.
   const carmodel::Run cut =
-      carmodel::Truncate(c.Null, (c.Null.Crossings.back() + c.Null.Crossings.front()) / 2);
+      carmodel::Truncate(c.Null, (c.Null.Crossings.back() + c.Null.Crossings.end()[-2]) / 2);
   ScoreLaps(cut, coach::FindLaps(cut.Data, donors), t);
 
   const coach::Reference ref = coach::ReadReference(c.Reference.Data);

@@ -39,7 +39,9 @@ struct Tally {
 
   double Recall() const { return CornersTrue > 0 ? CornersFound / CornersTrue : 1; }
   double FalseShare() const { return CornersDetected > 0 ? FalseCorners / CornersDetected : 0; }
-  double NumberingShare() const { return NumberedChecked > 0 ? NumberedAlike / NumberedChecked : 1; }
+  double NumberingShare() const {
+    return NumberedChecked > 0 ? NumberedAlike / NumberedChecked : 1;
+  }
   double NamedShare() const { return Perturbed > 0 ? Named / Perturbed : 1; }
   double NullClaimShare() const { return Untouched > 0 ? NullClaims / Untouched : 0; }
   void Add(const Tally& other);

@@ -1,5 +1,5 @@
 // Scores laps, corners, losses and reasons against the car model's truth over many seeds:
-//   traxelo-coach-accuracy [SEEDS [LAPS]]
+//   traxelo-coach-accuracy [SEEDS [LAPS [-v]]]    (-v: one line per seed)
 // Every seed drives a circuit of its own with a reference, a null run (the same driver, no
 // injected cause) and a perturbation run (one cause at three corners).
 
@@ -44,6 +44,7 @@ void Share(const char* name, const std::vector<double>& perSeed, double hits, do
 int main(int argc, char** argv) {
   const int seeds = argc > 1 ? std::atoi(argv[1]) : 40;
   const int laps = argc > 2 ? std::atoi(argv[2]) : 3;
+  const bool verbose = argc > 3;
   using carmodel::Cause;
   coachscore::Tally all;
   std::vector<double> seedBoundary, seedLapSeconds, seedLost, seedRecall, seedFalse, seedNumbering,
@@ -61,6 +62,12 @@ int main(int argc, char** argv) {
     seedNumbering.push_back(t.NumberingShare());
     seedNamed.push_back(t.NamedShare());
     seedNull.push_back(t.NullClaimShare());
+    if (verbose) {
+      std::printf("seed %3d %-18s laps %d/%d  recall %5.1f %%  named %5.1f %%  claims %5.1f %%\n",
+                  seed, coach::ReasonName(static_cast<coach::Reason>(cause)).data(),
+                  t.LapCountsRight, t.LapCountsChecked, 100 * t.Recall(), 100 * t.NamedShare(),
+                  100 * t.NullClaimShare());
+    }
     all.Add(t);
   }
   std::printf("coach accuracy over %d seeds, %d laps each\n", seeds, laps);

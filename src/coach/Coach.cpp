@@ -20,8 +20,11 @@ constexpr double ReversalSize = 5;
 // A figure is a cause only beyond this many spreads of the reference's own scatter (two
 // drivers' scatter, hence √2) and beyond a floor a player would notice.
 constexpr double Spreads = 3.5;
-constexpr double BrakeFloor = 0.09, CoastFloor = 0.15, PickupFloor = 0.15;
+// The onset's spread is measured against the turn-in, which adds the wheel's own jitter.
+constexpr double BrakeSpreads = 2.5;
+constexpr double BrakeFloor = 0.2, CoastFloor = 0.15, PickupFloor = 0.15;
 constexpr double CorrectionsFloor = 3;
+constexpr double MidFloor = 0.08;
 // The noise floor never drops below a frame's worth of time.
 constexpr double MinNoise = 0.02;
 // A run matches the reference when it turns the same way near most of its corners.
@@ -140,7 +143,7 @@ Reference ReadReference(const TInputData& reference, std::span<const TInputData*
   for (const Corner& c : ref.Corners) {
     const Figures f = Measure(s, steer, c.Start, c.TurnIn, c.Apex, c.End);
     const auto k = static_cast<std::size_t>(c.Number - 1);
-    if (f.BrakeOnset) brake[k].push_back((c.Apex - *f.BrakeOnset) * Dt);
+    if (f.BrakeOnset) brake[k].push_back((c.HalfIn - *f.BrakeOnset) * Dt);
     coast[k].push_back(f.Coast * Dt);
     if (f.Pickup) pickup[k].push_back(*f.Pickup * Dt);
     rev[k].push_back(f.Reversals);
@@ -185,10 +188,6 @@ RunCoaching CoachRun(const Reference& ref, const TInputData& reference, const TI
     return sum / (e - a + 1) * Dt;
   };
   const auto at = [&](int i) { return j[std::clamp(i, 0, n - 1)]; };
-  // The reference sample where the run reached its sample r: the place on the reference's clock.
-  const auto refClock = [&](int r) {
-    return static_cast<int>(std::lower_bound(j.begin(), j.end(), r) - j.begin());
-  };
 
   // Which of the run's arcs is the reference corner's: same way, near where the alignment puts
   // it. Empty when the run shows no such arc there.
@@ -235,16 +234,30 @@ RunCoaching CoachRun(const Reference& ref, const TInputData& reference, const TI
     const Figures of = Measure(os, oSteer, at(c.Start), oTurnIn, oApex, at(c.End));
 
     // Evidence for each cause: how many thresholds the figure is beyond.
-    double best = 1;
-    Reason why = Reason::None;
+    // Each figure beyond its threshold is evidence; the cause named is the first in the
+    // corner's order (lift, brake, wheel, throttle): a late brake that slides the car wide also
+    // delays the throttle, and coasting lets the car brake later.
+    constexpr Reason Order[] = {Reason::Coasting, Reason::EarlyBraking, Reason::LateBraking,
+                                Reason::Corrections, Reason::LateThrottle};
+    double evidenceOf[7] = {};
     const auto consider = [&](Reason r, double evidence) {
-      if (evidence > best) best = evidence, why = r;
+      evidenceOf[static_cast<int>(r)] = evidence;
     };
+    // The run's brake onset on the reference's clock: the reference sample at the same place.
     if (rf.BrakeOnset && of.BrakeOnset) {
-      const double onset = (refClock(*of.BrakeOnset) - *rf.BrakeOnset) * Dt;
+      const int place =
+          static_cast<int>(std::lower_bound(j.begin(), j.end(), *of.BrakeOnset) - j.begin());
+      const double onset = (place - *rf.BrakeOnset) * Dt;
       loss.BrakeOnset = onset;
-      const double limit = std::max(BrakeFloor, Spreads * sq2 * ref.BrakeSpread[k]);
-      consider(onset < 0 ? Reason::EarlyBraking : Reason::LateBraking, std::fabs(onset) / limit);
+      const double evidence =
+          std::fabs(onset) / std::max(BrakeFloor, BrakeSpreads * sq2 * ref.BrakeSpread[k]);
+      // Early braking costs before the turn-in; late braking overshoots and costs after it.
+      // Braking later because the car arrives slower costs nothing after the turn-in.
+      if (onset < 0 && (evidence >= 2 || loss.EntryLost > ref.NoiseFloor))
+        consider(Reason::EarlyBraking, evidence);
+      // Braking later because a slow exit before brings the car in slower shifts the onset by
+      // less than the floor; a late brake is a cause even where the brake's reserve saved it.
+      if (onset > 0) consider(Reason::LateBraking, evidence);
     }
     loss.Coast = (of.Coast - rf.Coast) * Dt;
     consider(Reason::Coasting,
@@ -258,13 +271,27 @@ RunCoaching CoachRun(const Reference& ref, const TInputData& reference, const TI
     consider(Reason::Corrections,
              (of.Reversals - ref.UsualCorrections[k]) /
                  std::max(CorrectionsFloor, Spreads * sq2 * ref.CorrectionsSpread[k]));
+    double best = 1;
+    Reason why = Reason::None;
+    for (Reason r : Order) {
+      if (evidenceOf[static_cast<int>(r)] > 1) {
+        why = r, best = evidenceOf[static_cast<int>(r)];
+        break;
+      }
+    }
     // A gain is only ever put down to a cause the inputs show plainly.
-    if (why != Reason::None && why != Reason::LateBraking && loss.TimeLost < -ref.NoiseFloor)
+    if (why != Reason::None && why != Reason::LateBraking && loss.TimeLost < -ref.NoiseFloor &&
+        best < 2)
       why = Reason::None, best = 1;
-    if (why == Reason::None && loss.MidLost > std::max(0.05, 2 * ref.NoiseFloor) &&
-        loss.MidLost > std::fabs(loss.EntryLost) && loss.MidLost > loss.ExitLost) {
+    // Slower through the corner with nothing else to show for it: time lost from the turn-in
+    // on. A slow exit before only brings the car in slower, and both cars brake to the corner's
+    // speed, so carried-over pace is gone by the turn-in; the alignment is exact there, where
+    // the wheel moves, unlike on the straight before.
+    const double cornerLost = loss.MidLost + loss.ExitLost;
+    const double midLimit = std::max(MidFloor, ref.NoiseFloor);
+    if (why == Reason::None && cornerLost > midLimit && loss.MidLost > midLimit / 3) {
       why = Reason::SlowerMidCorner;
-      best = loss.MidLost / std::max(0.05, 2 * ref.NoiseFloor);
+      best = cornerLost / midLimit;
     }
     loss.Why = why;
 

@@ -59,7 +59,7 @@ struct CornerLoss {
 
 /// One run against the reference.
 struct RunCoaching {
-  bool Matches = true;  ///< false: the run is not on the reference's circuit
+  bool Matches = true;              ///< false: the run is not on the reference's circuit
   std::vector<CornerLoss> Corners;  ///< the stretches the run finishes, in order
   double TotalLost = 0;  ///< the delta at the end of the last stretch; the sum of TimeLost
 };

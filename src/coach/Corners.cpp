@@ -89,6 +89,13 @@ std::vector<Arc> FindArcs(const std::vector<double>& steering, int from, int to,
     arc.TurnIn = arc.From;
     while (arc.TurnIn < arc.Apex && sign * steering[arc.TurnIn] < TurnInShare * arc.Peak)
       ++arc.TurnIn;
+    int half = arc.Apex;
+    while (half > arc.From && sign * steering[half - 1] >= arc.Peak / 2) --half;
+    arc.HalfIn = half;
+    if (half > arc.From) {
+      const double lo = sign * steering[half - 1], hi = sign * steering[half];
+      arc.HalfIn = half - 1 + (hi > lo ? (arc.Peak / 2 - lo) / (hi - lo) : 1.0);
+    }
     arc.Unwound = arc.Apex;
     while (arc.Unwound < arc.To && sign * steering[arc.Unwound] > arc.Peak / 2) ++arc.Unwound;
     arcs.push_back(arc);
@@ -161,6 +168,7 @@ std::vector<Corner> FindCorners(const TInputData& reference, std::span<const Lap
       c.Direction = arc.Direction;
       c.TurnIn = arc.TurnIn;
       c.Apex = arc.Apex;
+      c.HalfIn = arc.HalfIn;
       c.End = arc.Unwound + 1;
       c.Peak = arc.Peak;
       corners.push_back(c);

@@ -19,6 +19,7 @@ struct Corner {
   int Start = 0;      ///< the previous corner's end (the race start for the first)
   int TurnIn = 0;     ///< where the arc builds up: entry before, mid-corner after
   int Apex = 0;       ///< where the arc peaks
+  double HalfIn = 0;  ///< where the arc first reaches half its peak (between samples)
   int End = 0;        ///< exclusive: the steering has unwound half way, or the next lift
   double Peak = 0;    ///< largest |steering| of the arc
 };
@@ -32,6 +33,7 @@ struct Arc {
   int Direction = 1;
   int From = 0, To = 0;  ///< [From, To)
   int TurnIn = 0, Apex = 0, Unwound = 0;
+  double HalfIn = 0;  ///< the last rise through half the peak before the apex, interpolated
   double Peak = 0;
 };
 

@@ -16,6 +16,9 @@ constexpr int FinishCoastSamples = 29;
 constexpr int PatternSamples = 30 * SamplesPerSecond;
 // The shortest lap looked for; a lap must hold the whole pattern.
 constexpr int MinLapSamples = 35 * SamplesPerSecond;
+// Steering is compared through a moving average this wide either side: it evens out sawing at
+// the wheel, which differs from lap to lap.
+constexpr int LapSmoothing = 4;
 // The coarse search runs on averages of this many samples.
 constexpr int Coarse = 8;
 // Lap-to-lap and driver-to-driver pace stays within these time scales of the pattern.
@@ -118,9 +121,8 @@ std::vector<int> FindRepeats(const std::vector<double>& pattern, const std::vect
     if (clear) peaks.push_back(e);
   }
   // Each end refined at the full rate on the pattern's tail, near its coarse place and scale.
-  const std::vector<double> tail(pattern.end() - std::min<std::ptrdiff_t>(pattern.size(),
-                                                                         PatternSamples),
-                                 pattern.end());
+  const std::vector<double> tail(
+      pattern.end() - std::min<std::ptrdiff_t>(pattern.size(), PatternSamples), pattern.end());
   const Matcher fine(steer);
   std::vector<int> ends;
   for (int e : peaks) {
@@ -174,7 +176,7 @@ double RepeatsBefore(const std::vector<double>& steer, int from, int to) {
 std::optional<std::vector<double>> LapPattern(const TInputData& data) {
   const auto finish = FindFinish(data);
   if (!finish || *finish - RaceStart < MinLapSamples) return std::nullopt;
-  const std::vector<double> steer = Smooth(Flatten(data).Steering, 2);
+  const std::vector<double> steer = Smooth(Flatten(data).Steering, LapSmoothing);
   const std::vector<double> tail(steer.begin() + (*finish - PatternSamples),
                                  steer.begin() + *finish);
   int from = RaceStart;
@@ -216,10 +218,11 @@ std::vector<Lap> FindLaps(const TInputData& data, std::span<const TInputData* co
     if (donor) pattern = LapPattern(*donor);
   }
   if (pattern) {
-    const std::vector<double> steer = Smooth(Flatten(data).Steering, 2);
+    const std::vector<double> steer = Smooth(Flatten(data).Steering, LapSmoothing);
     const int separation = static_cast<int>(pattern->size()) * 3 / 4;
     for (int c : FindRepeats(*pattern, steer, separation, LapCorrelation)) {
-      if (c - (crossings.empty() ? start : crossings.back()) >= separation && c < n)
+      if (c - (crossings.empty() ? start : crossings.back()) >= separation &&
+          c + SamplesPerSecond <= n)
         crossings.push_back(c);
     }
     // The finish is a crossing by definition, found exactly from the lift.
