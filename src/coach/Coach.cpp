@@ -12,6 +12,7 @@ constexpr double Dt = 1.0 / SamplesPerSecond;
 // The delta at a stretch's end is the mean over this many samples either side: the alignment
 // moves in whole samples, the car does not.
 constexpr int DeltaHalfWindow = 6;
+constexpr double DeltaQuantum = 1e5;
 // Pedals: "off" is no brake and at most this much throttle; "picked up" is at least this much.
 constexpr int ThrottleOff = 5;
 constexpr int ThrottlePicked = 190;
@@ -185,7 +186,9 @@ RunCoaching CoachRun(const Reference& ref, const TInputData& reference, const TI
     const int e = std::min(n - 1, b + DeltaHalfWindow);
     double sum = 0;
     for (int i = a; i <= e; ++i) sum += j[i] - i;
-    return sum / (e - a + 1) * Dt;
+    // Whole hundred-thousandths of a second: the losses then print exactly with five
+    // decimals, and the printed ones add up to the printed total.
+    return std::nearbyint(sum / (e - a + 1) * Dt * DeltaQuantum) / DeltaQuantum;
   };
   const auto at = [&](int i) { return j[std::clamp(i, 0, n - 1)]; };
 
