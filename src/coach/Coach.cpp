@@ -22,7 +22,7 @@ constexpr double ReversalSize = 5;
 // drivers' scatter, hence √2) and beyond a floor a player would notice.
 constexpr double Spreads = 3.5;
 // The onset's spread is measured against the turn-in, which adds the wheel's own jitter.
-constexpr double BrakeSpreads = 2.5;
+constexpr double BrakeSpreads = 2;
 constexpr double BrakeFloor = 0.2, CoastFloor = 0.15, PickupFloor = 0.15;
 constexpr double CorrectionsFloor = 3;
 constexpr double MidFloor = 0.08;
@@ -79,13 +79,21 @@ Figures Measure(const Signals& s, const std::vector<double>& steer, int from, in
   return f;
 }
 
-double RobustSpread(std::vector<double> v) {
-  if (v.size() < 2) return 0;
-  std::sort(v.begin(), v.end());
-  const double median = v[v.size() / 2];
-  for (double& x : v) x = std::fabs(x - median);
-  std::sort(v.begin(), v.end());
-  return 1.4826 * v[v.size() / 2];
+// The robust spread of values around their own group's mean, over all groups of two or more;
+// each deviation is scaled up for the mean it was taken from.
+double PooledSpread(const std::vector<std::vector<double>>& groups) {
+  std::vector<double> deviations;
+  for (const auto& g : groups) {
+    if (g.size() < 2) continue;
+    double mean = 0;
+    for (double x : g) mean += x;
+    mean /= g.size();
+    const double scale = std::sqrt(g.size() / (g.size() - 1.0));
+    for (double x : g) deviations.push_back(std::fabs(x - mean) * scale);
+  }
+  if (deviations.empty()) return 0;
+  std::sort(deviations.begin(), deviations.end());
+  return 1.4826 * deviations[deviations.size() / 2];
 }
 
 double Median(std::vector<double> v) {
@@ -151,16 +159,16 @@ Reference ReadReference(const TInputData& reference, std::span<const TInputData*
     // The first lap's first stretch holds the standing start: not a lap-to-lap scatter.
     if (c.Start != RaceStart) time[k].push_back((c.End - c.Start) * Dt);
   }
-  std::vector<double> timeSpread;
-  for (int k = 0; k < numbers; ++k) {
-    ref.BrakeSpread.push_back(RobustSpread(brake[k]));
-    ref.CoastSpread.push_back(RobustSpread(coast[k]));
-    ref.PickupSpread.push_back(RobustSpread(pickup[k]));
-    ref.CorrectionsSpread.push_back(RobustSpread(rev[k]));
-    ref.UsualCorrections.push_back(Median(rev[k]));
-    if (time[k].size() >= 2) timeSpread.push_back(RobustSpread(time[k]));
-  }
-  ref.NoiseFloor = std::max(MinNoise, std::sqrt(2.0) * Median(timeSpread));
+  // One spread per figure, pooled over the corners: a corner sees only a few laps.
+  const auto pooled = [&](const std::vector<std::vector<double>>& perCorner) {
+    return std::vector<double>(static_cast<std::size_t>(numbers), PooledSpread(perCorner));
+  };
+  ref.BrakeSpread = pooled(brake);
+  ref.CoastSpread = pooled(coast);
+  ref.PickupSpread = pooled(pickup);
+  ref.CorrectionsSpread = pooled(rev);
+  for (int k = 0; k < numbers; ++k) ref.UsualCorrections.push_back(Median(rev[k]));
+  ref.NoiseFloor = std::max(MinNoise, std::sqrt(2.0) * PooledSpread(time));
   return ref;
 }
 
@@ -250,7 +258,14 @@ RunCoaching CoachRun(const Reference& ref, const TInputData& reference, const TI
     if (rf.BrakeOnset && of.BrakeOnset) {
       const int place =
           static_cast<int>(std::lower_bound(j.begin(), j.end(), *of.BrakeOnset) - j.begin());
-      const double onset = (place - *rf.BrakeOnset) * Dt;
+      // The alignment matches pedal events too and can pull a late onset onto the reference's;
+      // timed against the turn-in instead, a late brake shows. A slower corner stretches that
+      // time, though, so earlier braking is judged on the place alone.
+      const double oHalfIn = arc ? arc->HalfIn : at(static_cast<int>(c.HalfIn));
+      const double againstTurnIn = ((c.HalfIn - *rf.BrakeOnset) - (oHalfIn - *of.BrakeOnset)) * Dt;
+      const double atPlace = (place - *rf.BrakeOnset) * Dt;
+      const double later = std::max(atPlace, againstTurnIn);
+      const double onset = later > BrakeFloor / 2 ? later : atPlace;
       loss.BrakeOnset = onset;
       const double evidence =
           std::fabs(onset) / std::max(BrakeFloor, BrakeSpreads * sq2 * ref.BrakeSpread[k]);
