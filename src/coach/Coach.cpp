@@ -28,8 +28,11 @@ constexpr double CorrectionsFloor = 3;
 constexpr double MidFloor = 0.08;
 // The noise floor never drops below a frame's worth of time.
 constexpr double MinNoise = 0.02;
-// A run matches the reference when it turns the same way near most of its corners.
-constexpr double MatchShare = 0.6;
+// A run matches the reference unless more than this share of its ten-second windows runs at a
+// pace outside [MinRate, 1 / MinRate] of the reference's.
+constexpr int MatchWindow = 10 * SamplesPerSecond;
+constexpr double MinRate = 0.75;
+constexpr double MaxWarpedShare = 0.2;
 
 // Figures of one drive through one corner, in samples.
 struct Figures {
@@ -213,13 +216,16 @@ RunCoaching CoachRun(const Reference& ref, const TInputData& reference, const TI
     return best;
   };
 
-  int found = 0, checked = 0;
-  for (const Corner& c : ref.Corners) {
-    if (checked == 40) break;
-    ++checked;
-    if (runArc(c)) ++found;
+  // On the same circuit the run's clock runs at the reference's pace give or take a third;
+  // a run elsewhere can only be fitted by warping it far beyond that over long stretches.
+  int windows = 0, warped = 0;
+  for (int i = RaceStart; i + MatchWindow < n; i += SamplesPerSecond) {
+    if (j[i + MatchWindow] >= m - 2) break;
+    const double rate = static_cast<double>(j[i + MatchWindow] - j[i]) / MatchWindow;
+    ++windows;
+    if (rate < MinRate || rate > 1 / MinRate) ++warped;
   }
-  if (checked > 0 && found < MatchShare * checked) {
+  if (windows > 0 && warped > MaxWarpedShare * windows) {
     out.Matches = false;
     return out;
   }
