@@ -206,7 +206,7 @@ void ScoreCase(const Case& c, Tally& t) {
   ScoreCorners(c.Reference, ref.Corners, t);
   for (const carmodel::Run* run : {&c.Null, &c.Perturbed}) {
     const auto j = align::AlignReplays(c.Reference.Data, run->Data);
-    const coach::RunCoaching coaching = coach::CoachRun(ref, c.Reference.Data, run->Data, j);
+    const coach::RunCoaching coaching = coach::CoachRun(ref, run->Data, j);
     const bool perturbed = run == &c.Perturbed;
     ScoreRun(c, *run, coaching, perturbed ? c.Injected : carmodel::Cause::None,
              perturbed ? c.PerturbedCorners : std::vector<int>{}, t);

@@ -63,10 +63,12 @@ int main(int argc, char** argv) {
     seedNamed.push_back(t.NamedShare());
     seedNull.push_back(t.NullClaimShare());
     if (verbose) {
-      std::printf("seed %3d %-18s laps %d/%d  recall %5.1f %%  named %5.1f %%  claims %5.1f %%\n",
-                  seed, coach::ReasonName(static_cast<coach::Reason>(cause)).data(),
-                  t.LapCountsRight, t.LapCountsChecked, 100 * t.Recall(), 100 * t.NamedShare(),
-                  100 * t.NullClaimShare());
+      std::printf(
+          "seed %3d %-18s laps %d/%d (worst boundary %3.0f)  recall %5.1f %%  named %5.1f %%  "
+          "claims %5.1f %%\n",
+          seed, coach::ReasonName(static_cast<coach::Reason>(cause)).data(), t.LapCountsRight,
+          t.LapCountsChecked, Quantile(t.BoundaryError, 1.0), 100 * t.Recall(),
+          100 * t.NamedShare(), 100 * t.NullClaimShare());
     }
     all.Add(t);
   }

@@ -200,7 +200,7 @@ int RunCorners(int argc, char** argv) {
   const auto work = [&] {
     for (std::size_t r = next++; r < results.size(); r = next++) {
       const auto j = align::AlignReplays(data[0], data[r + 1]);
-      results[r] = {files[r + 1], coach::CoachRun(reference, data[0], data[r + 1], j)};
+      results[r] = {files[r + 1], coach::CoachRun(reference, data[r + 1], j)};
     }
   };
   const std::size_t threads =

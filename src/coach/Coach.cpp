@@ -144,10 +144,12 @@ std::string_view ReasonName(Reason reason) {
 
 Reference ReadReference(const TInputData& reference, std::span<const TInputData* const> donors) {
   Reference ref;
-  ref.Laps = FindLaps(reference, donors);
-  ref.Corners = FindCorners(reference, ref.Laps);
-  const Signals s = Flatten(reference);
-  const std::vector<double> steer = Smooth(s.Steering, 1);
+  ref.Inputs = Flatten(reference);
+  ref.Steering = Smooth(ref.Inputs.Steering, 1);
+  const Signals& s = ref.Inputs;
+  const std::vector<double>& steer = ref.Steering;
+  ref.Laps = FindLaps(s, donors);
+  ref.Corners = FindCorners(s, ref.Laps);
   int numbers = 0;
   for (const Corner& c : ref.Corners) numbers = std::max(numbers, c.Number);
   std::vector<std::vector<double>> brake(numbers), coast(numbers), pickup(numbers), rev(numbers),
@@ -175,10 +177,9 @@ Reference ReadReference(const TInputData& reference, std::span<const TInputData*
   return ref;
 }
 
-RunCoaching CoachRun(const Reference& ref, const TInputData& reference, const TInputData& run,
-                     std::span<const std::int32_t> j) {
+RunCoaching CoachRun(const Reference& ref, const TInputData& run, std::span<const std::int32_t> j) {
   RunCoaching out;
-  const Signals rs = Flatten(reference);
+  const Signals& rs = ref.Inputs;
   const Signals os = Flatten(run);
   const int n = rs.Samples();
   const int m = os.Samples();
@@ -186,7 +187,7 @@ RunCoaching CoachRun(const Reference& ref, const TInputData& reference, const TI
     out.Matches = n == 0 || m == 0 ? false : out.Matches;
     return out;
   }
-  const std::vector<double> rSteer = Smooth(rs.Steering, 1);
+  const std::vector<double>& rSteer = ref.Steering;
   const std::vector<double> oSteer = Smooth(os.Steering, 1);
   const std::vector<double> oArcSteer = Smooth(os.Steering, 2);
 

@@ -8,6 +8,7 @@
 
 #include "coach/Corners.h"
 #include "coach/Laps.h"
+#include "coach/Signals.h"
 #include "data/ReplayStore.h"
 
 namespace traxelo::coach {
@@ -28,6 +29,8 @@ std::string_view ReasonName(Reason reason);
 
 /// The reference, read once for all runs: laps, corners, and its own lap-to-lap scatter.
 struct Reference {
+  Signals Inputs;                ///< its channels, flattened
+  std::vector<double> Steering;  ///< its steering, lightly smoothed
   std::vector<Lap> Laps;
   std::vector<Corner> Corners;
   /// Seconds of stretch time the reference itself varies by from lap to lap (robust spread,
@@ -65,8 +68,8 @@ struct RunCoaching {
 };
 
 /// Where and why `run` loses time against the reference, through `correspondence` (one entry
-/// per reference sample, as `align::AlignReplays` gives).
-RunCoaching CoachRun(const Reference& ref, const TInputData& reference, const TInputData& run,
+/// per reference sample, as `align::AlignReplays` gives for the reference and `run`).
+RunCoaching CoachRun(const Reference& ref, const TInputData& run,
                      std::span<const std::int32_t> correspondence);
 
 }  // namespace traxelo::coach

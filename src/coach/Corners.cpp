@@ -104,7 +104,10 @@ std::vector<Arc> FindArcs(const std::vector<double>& steering, int from, int to,
 }
 
 std::vector<Corner> FindCorners(const TInputData& reference, std::span<const Lap> laps) {
-  const Signals s = Flatten(reference);
+  return FindCorners(Flatten(reference), laps);
+}
+
+std::vector<Corner> FindCorners(const Signals& s, std::span<const Lap> laps) {
   const std::vector<double> steer = Smooth(s.Steering, 2);
   std::vector<const Lap*> complete;
   for (const Lap& lap : laps)

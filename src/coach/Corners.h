@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "coach/Laps.h"
+#include "coach/Signals.h"
 #include "data/ReplayStore.h"
 
 namespace traxelo::coach {
@@ -27,6 +28,7 @@ struct Corner {
 /// The corners of the reference on its complete laps, numbered per lap. Their stretches tile the
 /// race from the race start to the end of the last complete lap without gap or overlap.
 std::vector<Corner> FindCorners(const TInputData& reference, std::span<const Lap> laps);
+std::vector<Corner> FindCorners(const Signals& reference, std::span<const Lap> laps);
 
 /// One steering arc: a stretch of one sign that reaches a corner's lock.
 struct Arc {

@@ -14,15 +14,28 @@ constexpr int FinishTailSamples = 5 * SamplesPerSecond / 2;
 constexpr int FinishCoastSamples = 29;
 // The pattern searched for: the steering of this long before the finish line.
 constexpr int PatternSamples = 30 * SamplesPerSecond;
+// A crossing is placed by this long of steering either side of it.
+constexpr int SpanSamples = 15 * SamplesPerSecond;
 // The shortest lap looked for; a lap must hold the whole pattern.
 constexpr int MinLapSamples = 35 * SamplesPerSecond;
+// The longest lap looked for before a finish.
+constexpr int MaxLapSamples = 600 * SamplesPerSecond;
+// The first lap may take this much longer than a flying one: the standing start.
+constexpr int StandingStartSamples = 10 * SamplesPerSecond;
+// A lap this many times the pattern's length (a spin, a stop) is still looked for.
+constexpr int SlowLapFactor = 3;
 // Steering is compared through a moving average this wide either side: it evens out sawing at
 // the wheel, which differs from lap to lap.
 constexpr int LapSmoothing = 4;
 // The coarse search runs on averages of this many samples.
-constexpr int Coarse = 8;
+constexpr int Coarse = 16;
+constexpr int BroadHalf = 24;
+// … and the refinement on averages of this many.
+constexpr int Mid = 4;
 // Lap-to-lap and driver-to-driver pace stays within these time scales of the pattern.
 constexpr double MinScale = 0.86, MaxScale = 1.14, ScaleStep = 0.02;
+// One driver's laps stay within this many scale steps of each other.
+constexpr int ScaleReach = 2;
 // A repetition of the pattern correlates at least this well with it.
 constexpr double MinCorrelation = 0.7;
 // A whole lap repeats less exactly than its last half minute: pace drifts over a lap.
@@ -54,6 +67,22 @@ struct Matcher {
   }
 };
 
+// `values` less their mean, scaled to unit norm.
+std::vector<double> Normalised(std::vector<double> values) {
+  double mean = 0;
+  for (double v : values) mean += v;
+  mean /= values.empty() ? 1 : static_cast<double>(values.size());
+  double norm = 0;
+  for (double& v : values) {
+    v -= mean;
+    norm += v * v;
+  }
+  norm = std::sqrt(norm);
+  if (norm > 0)
+    for (double& v : values) v /= norm;
+  return values;
+}
+
 // `values` stretched to `length` samples by linear interpolation, zero-mean, unit norm.
 std::vector<double> Resampled(const std::vector<double>& values, int length) {
   std::vector<double> out(static_cast<std::size_t>(length));
@@ -63,17 +92,19 @@ std::vector<double> Resampled(const std::vector<double>& values, int length) {
     const int i = std::min(n - 2, static_cast<int>(x));
     out[k] = values[i] + (values[i + 1] - values[i]) * (x - i);
   }
-  double mean = 0;
-  for (double v : out) mean += v;
-  mean /= length;
-  double norm = 0;
-  for (double& v : out) {
-    v -= mean;
-    norm += v * v;
+  return Normalised(std::move(out));
+}
+
+// A centred moving average over `BroadHalf` samples either side: the coarse search compares
+// corners as broad humps, so that being a few samples off does not hide a repeat.
+std::vector<double> Broad(const std::vector<double>& v) {
+  const int n = static_cast<int>(v.size());
+  std::vector<double> prefix(v.size() + 1, 0.0), out(v.size());
+  for (int i = 0; i < n; ++i) prefix[i + 1] = prefix[i] + v[i];
+  for (int i = 0; i < n; ++i) {
+    const int a = std::max(0, i - BroadHalf), b = std::min(n, i + BroadHalf + 1);
+    out[i] = (prefix[b] - prefix[a]) / (b - a);
   }
-  norm = std::sqrt(norm);
-  if (norm > 0)
-    for (double& v : out) v /= norm;
   return out;
 }
 
@@ -87,117 +118,154 @@ std::vector<double> Averaged(const std::vector<double>& v, int by) {
   return out;
 }
 
-// Samples where `pattern` ends in `steer`, at least `separation` apart, in order. The coarse
-// search finds them; the last `PatternSamples` of the pattern place each end at the full rate.
-std::vector<int> FindRepeats(const std::vector<double>& pattern, const std::vector<double>& steer,
-                             int separation, double minCorrelation) {
-  const std::vector<double> coarseSteer = Averaged(steer, Coarse);
-  const std::vector<double> coarsePattern = Averaged(pattern, Coarse);
-  const Matcher coarse(coarseSteer);
-  const int m = static_cast<int>(coarseSteer.size());
-  std::vector<std::vector<double>> scaled;
-  for (double s = MinScale; s <= MaxScale + 1e-9; s += ScaleStep)
-    scaled.push_back(
-        Resampled(coarsePattern, static_cast<int>(std::lround(coarsePattern.size() * s))));
-  std::vector<double> score(static_cast<std::size_t>(m) + 1, -1);
-  std::vector<int> best(static_cast<std::size_t>(m) + 1, 0);
-  const int first = (RaceStart + PatternSamples) / Coarse;
-  for (int e = first; e <= m; ++e) {
-    for (std::size_t s = 0; s < scaled.size(); ++s) {
-      // A lap pattern longer than the race so far is matched on its part after the start.
-      const double c = coarse.At(scaled[s], e);
-      if (c > score[e]) score[e] = c, best[e] = static_cast<int>(s);
-    }
-  }
-  // Peaks, strongest first, at least `separation` apart.
-  std::vector<int> order;
-  for (int e = first; e <= m; ++e)
-    if (score[e] >= minCorrelation) order.push_back(e);
-  std::sort(order.begin(), order.end(), [&](int a, int b) { return score[a] > score[b]; });
-  std::vector<int> peaks;
-  for (int e : order) {
-    bool clear = true;
-    for (int p : peaks) clear = clear && std::abs(p - e) * Coarse >= separation;
-    if (clear) peaks.push_back(e);
-  }
-  // Each end refined at the full rate on the pattern's tail, near its coarse place and scale.
-  const std::vector<double> tail(
-      pattern.end() - std::min<std::ptrdiff_t>(pattern.size(), PatternSamples), pattern.end());
-  const Matcher fine(steer);
-  std::vector<int> ends;
-  for (int e : peaks) {
-    const double s0 = MinScale + best[e] * ScaleStep;
-    double top = -2;
-    int at = e * Coarse;
-    for (double s = s0 - ScaleStep; s <= s0 + ScaleStep + 1e-9; s += ScaleStep / 4) {
-      const auto p = Resampled(tail, static_cast<int>(std::lround(tail.size() * s)));
-      for (int end = e * Coarse - 2 * Coarse; end <= e * Coarse + 2 * Coarse; ++end) {
-        const double c = fine.At(p, end);
-        if (c > top) top = c, at = end;
-      }
-    }
-    ends.push_back(at);
-  }
-  std::sort(ends.begin(), ends.end());
-  return ends;
-}
+// A file's smoothed steering at the full rate and in coarse averages, ready to match against.
+class Series {
+ public:
+  explicit Series(const Signals& s)
+      : m_fine(Smooth(s.Steering, LapSmoothing)),
+        m_mid(Averaged(m_fine, Mid)),
+        m_coarse(Averaged(Broad(m_fine), Coarse)),
+        m_fineMatch(m_fine),
+        m_midMatch(m_mid),
+        m_coarseMatch(m_coarse) {}
+  const std::vector<double>& Fine() const { return m_fine; }
+  const Matcher& FineMatch() const { return m_fineMatch; }
+  int Samples() const { return static_cast<int>(m_fine.size()); }
+  const Matcher& MidMatch() const { return m_midMatch; }
+  const Matcher& CoarseMatch() const { return m_coarseMatch; }
 
-// How well steer[from, to) repeats just before `from`, at the best time scale.
-double RepeatsBefore(const std::vector<double>& steer, int from, int to) {
-  const std::vector<double> lap(steer.begin() + from, steer.begin() + to);
-  const std::vector<double> coarseSteer = Averaged(steer, Coarse);
-  const std::vector<double> coarseLap = Averaged(lap, Coarse);
-  const Matcher coarse(coarseSteer);
-  double best = -1;
-  for (double s = MinScale; s <= MaxScale + 1e-9; s += ScaleStep) {
-    const int len = static_cast<int>(std::lround(coarseLap.size() * s));
-    // Before a lap at the start, only its part after the start can be compared.
-    const int room = from / Coarse - RaceStart / Coarse;
-    if (room < PatternSamples / Coarse) continue;
-    const int keep = std::min(len, room);
-    auto p = Resampled(coarseLap, len);
-    p.erase(p.begin(), p.begin() + (len - keep));
-    double mean = 0, norm = 0;
-    for (double v : p) mean += v;
-    mean /= p.size();
-    for (double& v : p) {
-      v -= mean;
-      norm += v * v;
+ private:
+  std::vector<double> m_fine, m_mid, m_coarse;
+  Matcher m_fineMatch, m_midMatch, m_coarseMatch;
+};
+
+// A pattern of steering, stretched to every time scale a repeat may take, coarse.
+struct Pattern {
+  std::vector<double> Fine;  // full rate, as taken from the file
+  std::vector<std::vector<double>> Scaled;
+  explicit Pattern(std::vector<double> fine) : Fine(std::move(fine)) {
+    const std::vector<double> coarse = Averaged(Broad(Fine), Coarse);
+    for (int k = 0; MinScale + k * ScaleStep <= MaxScale + 1e-9; ++k) {
+      const double s = MinScale + k * ScaleStep;
+      Scaled.push_back(Resampled(coarse, static_cast<int>(std::lround(coarse.size() * s))));
     }
-    if (norm <= 0) continue;
-    for (double& v : p) v /= std::sqrt(norm);
-    best = std::max(best, coarse.At(p, from / Coarse));
+  }
+  int Samples() const { return static_cast<int>(Fine.size()); }
+};
+
+struct Match {
+  int End = 0;  // sample where the pattern ends
+  double Score = -1;
+  int Scale = 0;
+};
+
+// The best place in [from, to] (samples) for the pattern to end, at the coarse rate; at every
+// scale, or within `ScaleReach` steps of `near`.
+Match BestEnd(const Pattern& p, const Series& y, int from, int to, int near = -1) {
+  Match best;
+  const int count = static_cast<int>(p.Scaled.size());
+  const int lo = near < 0 ? 0 : std::max(0, near - ScaleReach);
+  const int hi = near < 0 ? count - 1 : std::min(count - 1, near + ScaleReach);
+  for (int e = std::max(1, from / Coarse); e <= to / Coarse; ++e) {
+    for (int s = lo; s <= hi; ++s) {
+      const double c = y.CoarseMatch().At(p.Scaled[s], e);
+      if (c > best.Score) best = {e * Coarse, c, s};
+    }
   }
   return best;
 }
 
-// The steering of the last whole lap before a finish: the start of that lap is the latest
-// repeat of the finish's tail whose whole lap repeats before it. A race of one lap gives that.
-std::optional<std::vector<double>> LapPattern(const TInputData& data) {
-  const auto finish = FindFinish(data);
+// The match's end to the sample. Laps follow each other, so the pattern's last seconds
+// followed by its first ones span the crossing; where the file ends too soon for that, its last
+// half minute alone (as for a pattern that is not a whole lap). First on averages of `Mid` samples
+// over a few coarse steps and scales, then at the full rate.
+int Refine(const Pattern& p, const Series& y, const Match& m, bool wholeLap) {
+  const int head = std::min(p.Samples() / 2, SpanSamples);
+  const bool span = wholeLap && m.End + static_cast<int>(head * MaxScale) + Coarse < y.Samples();
+  std::vector<double> around(
+      p.Fine.end() - std::min(p.Samples(), span ? SpanSamples : PatternSamples), p.Fine.end());
+  if (span) around.insert(around.end(), p.Fine.begin(), p.Fine.begin() + head);
+  const int after = span ? head : 0;
+  const std::vector<double> midAround = Averaged(around, Mid);
+  const double s0 = MinScale + m.Scale * ScaleStep;
+  double top = -2, scale = s0;
+  int at = m.End / Mid;
+  for (int k = -4; k <= 4; ++k) {
+    const double s = s0 + k * ScaleStep / 4;
+    const int shift = static_cast<int>(std::lround(after * s));
+    const auto scaled = Resampled(midAround, static_cast<int>(std::lround(midAround.size() * s)));
+    for (int end = (m.End - 2 * Coarse + shift) / Mid; end <= (m.End + 2 * Coarse + shift) / Mid;
+         ++end) {
+      const double c = y.MidMatch().At(scaled, end);
+      if (c > top) top = c, at = end * Mid - shift, scale = s;
+    }
+  }
+  const int shift = static_cast<int>(std::lround(after * scale));
+  const auto scaled = Resampled(around, static_cast<int>(std::lround(around.size() * scale)));
+  top = -2;
+  int sample = at;
+  for (int end = at - Mid; end <= at + Mid; ++end) {
+    const double c = y.FineMatch().At(scaled, end + shift);
+    if (c > top) top = c, sample = end;
+  }
+  return sample;
+}
+
+// The steering of the last whole lap before a finish: it starts at the latest repeat of the
+// finish's last half minute whose whole lap repeats just before it. A race of one lap gives
+// that lap.
+std::optional<std::vector<double>> LapPattern(const Signals& s, const Series& y) {
+  const auto finish = FindFinish(s);
   if (!finish || *finish - RaceStart < MinLapSamples) return std::nullopt;
-  const std::vector<double> steer = Smooth(Flatten(data).Steering, LapSmoothing);
-  const std::vector<double> tail(steer.begin() + (*finish - PatternSamples),
-                                 steer.begin() + *finish);
+  const Pattern tail(std::vector<double>(y.Fine().begin() + (*finish - PatternSamples),
+                                         y.Fine().begin() + *finish));
+  // Candidate lap starts: peaks of the tail's match, most of a lap apart.
+  const int lo = std::max(RaceStart + PatternSamples, *finish - MaxLapSamples);
+  std::vector<Match> scores;
+  for (int e = lo / Coarse; e <= (*finish - MinLapSamples) / Coarse; ++e)
+    scores.push_back(BestEnd(tail, y, e * Coarse, e * Coarse));
+  // The strongest first; a weaker one within most of a lap of a stronger one is the same.
+  std::vector<Match> order;
+  for (const Match& m : scores)
+    if (m.Score >= MinCorrelation) order.push_back(m);
+  std::sort(order.begin(), order.end(),
+            [](const Match& a, const Match& b) { return a.Score > b.Score; });
+  std::vector<Match> peaks;
+  for (const Match& m : order) {
+    bool clear = true;
+    for (const Match& p : peaks) clear = clear && std::abs(p.End - m.End) >= MinLapSamples * 3 / 4;
+    if (clear) peaks.push_back(m);
+  }
   int from = RaceStart;
   double top = -1;
-  std::vector<std::pair<int, double>> scored;
-  for (int c : FindRepeats(tail, steer, MinLapSamples * 3 / 4, MinCorrelation)) {
-    if (*finish - c < MinLapSamples) continue;
-    const double score = RepeatsBefore(steer, c, *finish);
-    scored.emplace_back(c, score);
+  std::vector<std::pair<int, double>> verified;
+  for (const Match& m : peaks) {
+    const int c = Refine(tail, y, m, false);
+    // The lap from c to the finish, matched against the same length just before c.
+    const Pattern lap(std::vector<double>(y.Fine().begin() + c, y.Fine().begin() + *finish));
+    // Before the first lap only the part after the start can be compared.
+    const int room = (c - RaceStart) / Coarse;
+    if (room * Coarse < PatternSamples) continue;
+    double score = -1;
+    for (const std::vector<double>& scaled : lap.Scaled) {
+      const int keep = std::min(static_cast<int>(scaled.size()), room);
+      const auto part = Normalised(std::vector<double>(scaled.end() - keep, scaled.end()));
+      score = std::max(score, y.CoarseMatch().At(part, c / Coarse));
+    }
+    verified.emplace_back(c, score);
     top = std::max(top, score);
   }
   // Two laps back repeats as well as one: the nearest good one is the last lap's start.
-  for (const auto& [c, score] : scored)
+  for (const auto& [c, score] : verified)
     if (score >= MinCorrelation && score >= 0.85 * top) from = std::max(from, c);
-  return std::vector<double>(steer.begin() + from, steer.begin() + *finish);
+  return std::vector<double>(y.Fine().begin() + from, y.Fine().begin() + *finish);
 }
 
 }  // namespace
 
-std::optional<int> FindFinish(const TInputData& data) {
-  const Signals s = Flatten(data);
+std::optional<int> FindFinish(const TInputData& data) { return FindFinish(Flatten(data)); }
+
+std::optional<int> FindFinish(const Signals& s) {
   const int n = s.Samples();
   int last = n - 1;
   while (last >= RaceStart && s.Throttle[last] == 0) --last;
@@ -209,28 +277,57 @@ std::optional<int> FindFinish(const TInputData& data) {
 }
 
 std::vector<Lap> FindLaps(const TInputData& data, std::span<const TInputData* const> donors) {
-  const int n = data.Seconds * SamplesPerSecond;
+  return FindLaps(Flatten(data), donors);
+}
+
+std::vector<Lap> FindLaps(const Signals& s, std::span<const TInputData* const> donors) {
+  const int n = s.Samples();
+  const Series y(s);
   const int start = std::min(RaceStart, n);
   std::vector<int> crossings;
-  auto pattern = LapPattern(data);
+  auto lapSteering = LapPattern(s, y);
   for (const TInputData* donor : donors) {
-    if (pattern) break;
-    if (donor) pattern = LapPattern(*donor);
+    if (lapSteering) break;
+    if (donor) {
+      const Signals d = Flatten(*donor);
+      lapSteering = LapPattern(d, Series(d));
+    }
   }
-  if (pattern) {
-    const std::vector<double> steer = Smooth(Flatten(data).Steering, LapSmoothing);
-    const int separation = static_cast<int>(pattern->size()) * 3 / 4;
-    for (int c : FindRepeats(*pattern, steer, separation, LapCorrelation)) {
-      if (c - (crossings.empty() ? start : crossings.back()) >= separation &&
-          c + SamplesPerSecond <= n)
-        crossings.push_back(c);
+  const auto finish = FindFinish(s);
+  if (lapSteering) {
+    // Lap by lap: the next crossing within a lap's time at any pace from the last one. The
+    // first lap adds the standing start; a lap far slower than the pattern is looked for
+    // further on before giving up.
+    const Pattern flying(std::move(*lapSteering));
+    const int length = flying.Samples();
+    // The standing start shifts the first lap's opening seconds: it is matched without them.
+    const Pattern firstLap(std::vector<double>(
+        flying.Fine.begin() + std::min(StandingStartSamples, length / 4), flying.Fine.end()));
+    int last = start;
+    int scale = -1;  // after the first lap, the last lap's pace give or take a little
+    for (bool first = true;; first = false) {
+      const Pattern& lap = first ? firstLap : flying;
+      const int from = last + static_cast<int>(length * MinScale);
+      if (from >= n) break;
+      const int slack = first ? StandingStartSamples : 0;
+      const int to = last + static_cast<int>(length * MaxScale) + slack;
+      Match m = BestEnd(lap, y, from, std::min(n, to), scale);
+      if (m.Score < LapCorrelation)
+        m = BestEnd(lap, y, from, std::min(n, last + SlowLapFactor * length));
+      if (m.Score < LapCorrelation) break;
+      const int c = Refine(flying, y, m, true);
+      if (c <= last || c + SamplesPerSecond > n) break;
+      crossings.push_back(c);
+      last = c;
+      scale = first ? -1 : m.Scale;
     }
     // The finish is a crossing by definition, found exactly from the lift.
-    if (const auto finish = FindFinish(data)) {
-      std::erase_if(crossings, [&](int c) { return std::abs(c - *finish) < MinLapSamples / 2; });
+    if (finish) {
+      std::erase_if(crossings, [&](int c) { return c > *finish - length / 2; });
       crossings.push_back(*finish);
-      std::sort(crossings.begin(), crossings.end());
     }
+  } else if (finish && *finish - start >= MinLapSamples) {
+    crossings.push_back(*finish);
   }
   std::vector<Lap> laps;
   int from = start;

@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "coach/Signals.h"
 #include "data/ReplayStore.h"
 
 namespace traxelo::coach {
@@ -21,6 +22,7 @@ struct Lap {
 /// for good (no throttle to the end of the file, no brake at first). Empty when the file stops
 /// while the car is still racing.
 std::optional<int> FindFinish(const TInputData& data);
+std::optional<int> FindFinish(const Signals& inputs);
 
 /// The laps of a race from its inputs alone. Lap 1 starts at the race start; a lap ends where
 /// the steering of the last lap before the finish repeats. A file that does not finish borrows
@@ -28,5 +30,6 @@ std::optional<int> FindFinish(const TInputData& data);
 /// The samples after the last crossing form an incomplete last lap; a file without a crossing
 /// is one incomplete lap.
 std::vector<Lap> FindLaps(const TInputData& data, std::span<const TInputData* const> donors = {});
+std::vector<Lap> FindLaps(const Signals& inputs, std::span<const TInputData* const> donors = {});
 
 }  // namespace traxelo::coach

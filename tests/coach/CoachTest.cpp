@@ -41,7 +41,7 @@ const Scored& Races() {
       const coachscore::Case& c = s.Cases.back();
       s.References.push_back(coach::ReadReference(c.Reference.Data));
       const auto coachRun = [&](const carmodel::Run& run) {
-        return coach::CoachRun(s.References.back(), c.Reference.Data, run.Data,
+        return coach::CoachRun(s.References.back(), run.Data,
                                align::AlignReplays(c.Reference.Data, run.Data));
       };
       s.Null.push_back(coachRun(c.Null));
@@ -196,7 +196,7 @@ TEST(CoachStretches, ARunCutShortGetsOnlyTheStretchesItFinishes) {
   const coach::Reference& ref = Races().References[0];
   const carmodel::Run cut = carmodel::Truncate(c.Perturbed, c.Perturbed.Crossings.front() + 640);
   const auto j = align::AlignReplays(c.Reference.Data, cut.Data);
-  const coach::RunCoaching r = coach::CoachRun(ref, c.Reference.Data, cut.Data, j);
+  const coach::RunCoaching r = coach::CoachRun(ref, cut.Data, j);
   ASSERT_FALSE(r.Corners.empty());
   ASSERT_LT(r.Corners.size(), ref.Corners.size());
   double sum = 0;
@@ -214,8 +214,7 @@ TEST(CoachRuns, ARunOnAnotherCircuitDoesNotMatch) {
   const carmodel::Run other =
       carmodel::Drive(carmodel::MakeCircuit(4242, 9), {5, 1.0, Cause::None, {}}, 3);
   const auto j = align::AlignReplays(c.Reference.Data, other.Data);
-  const coach::RunCoaching r =
-      coach::CoachRun(Races().References[0], c.Reference.Data, other.Data, j);
+  const coach::RunCoaching r = coach::CoachRun(Races().References[0], other.Data, j);
   EXPECT_FALSE(r.Matches);
   EXPECT_TRUE(r.Corners.empty());
 }
