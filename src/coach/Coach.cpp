@@ -145,11 +145,11 @@ std::string_view ReasonName(Reason reason) {
 Reference ReadReference(const TInputData& reference, std::span<const TInputData* const> donors) {
   Reference ref;
   ref.Inputs = Flatten(reference);
-  ref.Steering = Smooth(ref.Inputs.Steering, 1);
+  ref.Steering = Smooth(ref.Inputs.Steering, CornerSmoothing);
   const Signals& s = ref.Inputs;
   const std::vector<double>& steer = ref.Steering;
   ref.Laps = FindLaps(s, donors);
-  ref.Corners = FindCorners(s, ref.Laps);
+  ref.Corners = FindCorners(s, ref.Steering, ref.Laps);
   int numbers = 0;
   for (const Corner& c : ref.Corners) numbers = std::max(numbers, c.Number);
   std::vector<std::vector<double>> brake(numbers), coast(numbers), pickup(numbers), rev(numbers),
@@ -188,8 +188,8 @@ RunCoaching CoachRun(const Reference& ref, const TInputData& run, std::span<cons
     return out;
   }
   const std::vector<double>& rSteer = ref.Steering;
-  const std::vector<double> oSteer = Smooth(os.Steering, 1);
-  const std::vector<double> oArcSteer = Smooth(os.Steering, 2);
+  const std::vector<double> oSteer = Smooth(os.Steering, CornerSmoothing);
+  const std::vector<double>& oArcSteer = oSteer;
 
   // The delta at a boundary, averaged over a few samples; zero at the race start by definition.
   const auto deltaAt = [&](int b) {

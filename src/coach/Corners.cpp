@@ -104,11 +104,12 @@ std::vector<Arc> FindArcs(const std::vector<double>& steering, int from, int to,
 }
 
 std::vector<Corner> FindCorners(const TInputData& reference, std::span<const Lap> laps) {
-  return FindCorners(Flatten(reference), laps);
+  const Signals s = Flatten(reference);
+  return FindCorners(s, Smooth(s.Steering, CornerSmoothing), laps);
 }
 
-std::vector<Corner> FindCorners(const Signals& s, std::span<const Lap> laps) {
-  const std::vector<double> steer = Smooth(s.Steering, 2);
+std::vector<Corner> FindCorners(const Signals& s, const std::vector<double>& steer,
+                                std::span<const Lap> laps) {
   std::vector<const Lap*> complete;
   for (const Lap& lap : laps)
     if (lap.Complete && lap.End > lap.Start) complete.push_back(&lap);

@@ -9,6 +9,9 @@
 
 namespace traxelo::coach {
 
+/// Corners are read from the steering averaged over this many samples either side.
+inline constexpr int CornerSmoothing = 2;
+
 /// Full lock of the wheel in steering units.
 inline constexpr int FullLock = 127;
 
@@ -28,7 +31,9 @@ struct Corner {
 /// The corners of the reference on its complete laps, numbered per lap. Their stretches tile the
 /// race from the race start to the end of the last complete lap without gap or overlap.
 std::vector<Corner> FindCorners(const TInputData& reference, std::span<const Lap> laps);
-std::vector<Corner> FindCorners(const Signals& reference, std::span<const Lap> laps);
+/// The same from flattened inputs and their steering smoothed by `CornerSmoothing`.
+std::vector<Corner> FindCorners(const Signals& reference, const std::vector<double>& steering,
+                                std::span<const Lap> laps);
 
 /// One steering arc: a stretch of one sign that reaches a corner's lock.
 struct Arc {

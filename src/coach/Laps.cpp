@@ -29,7 +29,7 @@ constexpr int SlowLapFactor = 3;
 constexpr int LapSmoothing = 4;
 // The coarse search runs on averages of this many samples.
 constexpr int Coarse = 16;
-constexpr int BroadHalf = 24;
+constexpr int BroadBlocks = 1;
 // … and the refinement on averages of this many.
 constexpr int Mid = 4;
 // Lap-to-lap and driver-to-driver pace stays within these time scales of the pattern.
@@ -41,30 +41,44 @@ constexpr double MinCorrelation = 0.7;
 // A whole lap repeats less exactly than its last half minute: pace drifts over a lap.
 constexpr double LapCorrelation = 0.6;
 
-// Normalised correlation of `pattern` resampled to `length` values with y[end − length, end).
-struct Matcher {
-  const std::vector<double>& Y;
-  std::vector<double> Prefix, Prefix2;
-  explicit Matcher(const std::vector<double>& y) : Y(y) {
-    Prefix.assign(y.size() + 1, 0);
-    Prefix2.assign(y.size() + 1, 0);
+// Normalised correlation of a zero-mean, unit-norm pattern with Y[end − length, end). With
+// `prefix` the window's sums come from running totals (for the coarse series, matched at every
+// place); without, they are summed on the spot (for the long series, matched at a few).
+class Matcher {
+ public:
+  Matcher(const std::vector<double>& y, bool prefix) : m_y(y) {
+    if (!prefix) return;
+    m_prefix.assign(y.size() + 1, 0);
+    m_prefix2.assign(y.size() + 1, 0);
     for (std::size_t i = 0; i < y.size(); ++i) {
-      Prefix[i + 1] = Prefix[i] + y[i];
-      Prefix2[i + 1] = Prefix2[i] + y[i] * y[i];
+      m_prefix[i + 1] = m_prefix[i] + y[i];
+      m_prefix2[i + 1] = m_prefix2[i] + y[i] * y[i];
     }
   }
-  // `p` is zero-mean with unit norm.
   double At(const std::vector<double>& p, int end) const {
     const int len = static_cast<int>(p.size());
     const int a = end - len;
-    if (a < 0 || end > static_cast<int>(Y.size())) return -1;
-    const double sum = Prefix[end] - Prefix[a];
-    const double var = Prefix2[end] - Prefix2[a] - sum * sum / len;
-    if (var <= 1e-9) return 0;
-    double dot = 0;
-    for (int k = 0; k < len; ++k) dot += p[k] * Y[a + k];
-    return dot / std::sqrt(var);
+    if (a < 0 || end > static_cast<int>(m_y.size())) return -1;
+    double dot = 0, sum = 0, sum2 = 0;
+    if (m_prefix.empty()) {
+      for (int k = 0; k < len; ++k) {
+        const double v = m_y[a + k];
+        dot += p[k] * v;
+        sum += v;
+        sum2 += v * v;
+      }
+    } else {
+      for (int k = 0; k < len; ++k) dot += p[k] * m_y[a + k];
+      sum = m_prefix[end] - m_prefix[a];
+      sum2 = m_prefix2[end] - m_prefix2[a];
+    }
+    const double var = sum2 - sum * sum / len;
+    return var <= 1e-9 ? 0 : dot / std::sqrt(var);
   }
+
+ private:
+  const std::vector<double>& m_y;
+  std::vector<double> m_prefix, m_prefix2;
 };
 
 // `values` less their mean, scaled to unit norm.
@@ -95,15 +109,16 @@ std::vector<double> Resampled(const std::vector<double>& values, int length) {
   return Normalised(std::move(out));
 }
 
-// A centred moving average over `BroadHalf` samples either side: the coarse search compares
-// corners as broad humps, so that being a few samples off does not hide a repeat.
-std::vector<double> Broad(const std::vector<double>& v) {
-  const int n = static_cast<int>(v.size());
-  std::vector<double> prefix(v.size() + 1, 0.0), out(v.size());
-  for (int i = 0; i < n; ++i) prefix[i + 1] = prefix[i] + v[i];
+// Coarse values averaged with their neighbours, `BroadBlocks` either side: the coarse search
+// compares corners as broad humps, so that being a few samples off does not hide a repeat.
+std::vector<double> Broad(const std::vector<double>& coarse) {
+  const int n = static_cast<int>(coarse.size());
+  std::vector<double> out(coarse.size());
   for (int i = 0; i < n; ++i) {
-    const int a = std::max(0, i - BroadHalf), b = std::min(n, i + BroadHalf + 1);
-    out[i] = (prefix[b] - prefix[a]) / (b - a);
+    const int a = std::max(0, i - BroadBlocks), b = std::min(n, i + BroadBlocks + 1);
+    double sum = 0;
+    for (int k = a; k < b; ++k) sum += coarse[k];
+    out[i] = sum / (b - a);
   }
   return out;
 }
@@ -121,13 +136,13 @@ std::vector<double> Averaged(const std::vector<double>& v, int by) {
 // A file's smoothed steering at the full rate and in coarse averages, ready to match against.
 class Series {
  public:
-  explicit Series(const Signals& s)
-      : m_fine(Smooth(s.Steering, LapSmoothing)),
+  explicit Series(std::vector<double> fine)
+      : m_fine(std::move(fine)),
         m_mid(Averaged(m_fine, Mid)),
-        m_coarse(Averaged(Broad(m_fine), Coarse)),
-        m_fineMatch(m_fine),
-        m_midMatch(m_mid),
-        m_coarseMatch(m_coarse) {}
+        m_coarse(Broad(Averaged(m_fine, Coarse))),
+        m_fineMatch(m_fine, false),
+        m_midMatch(m_mid, false),
+        m_coarseMatch(m_coarse, true) {}
   const std::vector<double>& Fine() const { return m_fine; }
   const Matcher& FineMatch() const { return m_fineMatch; }
   int Samples() const { return static_cast<int>(m_fine.size()); }
@@ -144,7 +159,7 @@ struct Pattern {
   std::vector<double> Fine;  // full rate, as taken from the file
   std::vector<std::vector<double>> Scaled;
   explicit Pattern(std::vector<double> fine) : Fine(std::move(fine)) {
-    const std::vector<double> coarse = Averaged(Broad(Fine), Coarse);
+    const std::vector<double> coarse = Broad(Averaged(Fine, Coarse));
     for (int k = 0; MinScale + k * ScaleStep <= MaxScale + 1e-9; ++k) {
       const double s = MinScale + k * ScaleStep;
       Scaled.push_back(Resampled(coarse, static_cast<int>(std::lround(coarse.size() * s))));
@@ -282,7 +297,7 @@ std::vector<Lap> FindLaps(const TInputData& data, std::span<const TInputData* co
 
 std::vector<Lap> FindLaps(const Signals& s, std::span<const TInputData* const> donors) {
   const int n = s.Samples();
-  const Series y(s);
+  const Series y(Smooth(s.Steering, LapSmoothing));
   const int start = std::min(RaceStart, n);
   std::vector<int> crossings;
   auto lapSteering = LapPattern(s, y);
@@ -290,7 +305,7 @@ std::vector<Lap> FindLaps(const Signals& s, std::span<const TInputData* const> d
     if (lapSteering) break;
     if (donor) {
       const Signals d = Flatten(*donor);
-      lapSteering = LapPattern(d, Series(d));
+      lapSteering = LapPattern(d, Series(Smooth(d.Steering, LapSmoothing)));
     }
   }
   const auto finish = FindFinish(s);

@@ -21,14 +21,18 @@ Signals Flatten(const TInputData& data) {
 }
 
 std::vector<double> Smooth(const std::vector<int>& values, int half) {
+  // A running sum: no second array of the replay's length to allocate and fill.
   const int n = static_cast<int>(values.size());
-  std::vector<long long> prefix(values.size() + 1, 0);
-  for (int i = 0; i < n; ++i) prefix[i + 1] = prefix[i] + values[i];
-  std::vector<double> out(values.size());
+  std::vector<double> out;
+  out.reserve(values.size());
+  long long sum = 0;
+  int a = 0, b = 0;  // the window [a, b)
   for (int i = 0; i < n; ++i) {
-    const int a = i - half < 0 ? 0 : i - half;
-    const int b = i + half + 1 > n ? n : i + half + 1;
-    out[i] = static_cast<double>(prefix[b] - prefix[a]) / (b - a);
+    const int wantA = i - half < 0 ? 0 : i - half;
+    const int wantB = i + half + 1 > n ? n : i + half + 1;
+    while (b < wantB) sum += values[b++];
+    while (a < wantA) sum -= values[a++];
+    out.push_back(static_cast<double>(sum) / (b - a));
   }
   return out;
 }
