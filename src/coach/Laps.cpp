@@ -40,6 +40,10 @@ constexpr int ScaleReach = 2;
 constexpr double MinCorrelation = 0.7;
 // A whole lap repeats less exactly than its last half minute: pace drifts over a lap.
 constexpr double LapCorrelation = 0.6;
+// A last lap's start repeats nearly as well as the best start found further back.
+constexpr double RepeatMargin = 0.2;
+// … and its last half minute within this of the best match of it.
+constexpr double TailMargin = 0.05;
 
 // Normalised correlation of a zero-mean, unit-norm pattern with Y[end − length, end). With
 // `prefix` the window's sums come from running totals (for the coarse series, matched at every
@@ -245,14 +249,16 @@ std::optional<std::vector<double>> LapPattern(const Signals& s, const Series& y)
     if (m.Score >= MinCorrelation) order.push_back(m);
   std::sort(order.begin(), order.end(),
             [](const Match& a, const Match& b) { return a.Score > b.Score; });
+  // The line itself matches the finish's last half minute almost exactly; a place that only
+  // looks like it does not.
   std::vector<Match> peaks;
   for (const Match& m : order) {
+    if (m.Score < order.front().Score - TailMargin) break;
     bool clear = true;
     for (const Match& p : peaks) clear = clear && std::abs(p.End - m.End) >= MinLapSamples * 3 / 4;
     if (clear) peaks.push_back(m);
   }
   int from = RaceStart;
-  double top = -1;
   std::vector<std::pair<int, double>> verified;
   for (const Match& m : peaks) {
     const int c = Refine(tail, y, m, false);
@@ -268,11 +274,13 @@ std::optional<std::vector<double>> LapPattern(const Signals& s, const Series& y)
       score = std::max(score, y.CoarseMatch().At(part, c / Coarse));
     }
     verified.emplace_back(c, score);
-    top = std::max(top, score);
   }
-  // Two laps back repeats as well as one: the nearest good one is the last lap's start.
+  // Two laps back repeat as well as one: the nearest that repeats is the last lap's start. A
+  // place that only looks like the line (part of a lap) does not repeat as a whole lap.
+  double top = -1;
+  for (const auto& [c, score] : verified) top = std::max(top, score);
   for (const auto& [c, score] : verified)
-    if (score >= MinCorrelation && score >= 0.85 * top) from = std::max(from, c);
+    if (score >= MinCorrelation && score >= top - RepeatMargin) from = std::max(from, c);
   return std::vector<double>(y.Fine().begin() + from, y.Fine().begin() + *finish);
 }
 
