@@ -28,9 +28,12 @@ double Quantile(std::vector<double> v, double q) {
 
 void Line(const char* name, const std::vector<double>& all, const std::vector<double>& perSeed,
           const char* unit) {
-  std::printf("%-34s median %7.3f  p95 %7.3f %-8s per seed: median %6.3f … worst %6.3f\n", name,
-              Quantile(all, 0.5), Quantile(all, 0.95), unit, Quantile(perSeed, 0.5),
-              Quantile(perSeed, 1.0));
+  std::printf("%-34s median %7.3f  p95 %7.3f  max %7.3f %-8s", name, Quantile(all, 0.5),
+              Quantile(all, 0.95), Quantile(all, 1.0), unit);
+  if (!perSeed.empty())
+    std::printf(" per seed median: median %6.3f … worst %6.3f", Quantile(perSeed, 0.5),
+                Quantile(perSeed, 1.0));
+  std::printf("\n");
 }
 
 void Share(const char* name, const std::vector<double>& perSeed, double hits, double total) {
