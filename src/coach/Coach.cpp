@@ -50,7 +50,9 @@ Figures Measure(const Signals& s, const std::vector<double>& steer, int from, in
   f.Apex = apex;
   from = std::clamp(from, 1, n - 1);
   apex = std::clamp(apex, from, n - 1);
-  for (int i = from; i <= apex; ++i) {
+  // The corner's own braking: the last onset before the apex (a stretch may hold a straight
+  // with another braking point, for a kink, before it).
+  for (int i = apex; i >= from; --i) {
     if (s.Brake[i] > 0 && s.Brake[i - 1] == 0) {
       f.BrakeOnset = i;
       break;
@@ -271,14 +273,18 @@ RunCoaching CoachRun(const Reference& ref, const TInputData& run, std::span<cons
       const double oHalfIn = arc ? arc->HalfIn : at(static_cast<int>(c.HalfIn));
       const double againstTurnIn = ((c.HalfIn - *rf.BrakeOnset) - (oHalfIn - *of.BrakeOnset)) * Dt;
       const double atPlace = (place - *rf.BrakeOnset) * Dt;
+      // A slower corner stretches the time to the turn-in as early braking does, but it also
+      // costs after the turn-in; where nothing is lost there, the turn-in timing stands.
       const double later = std::max(atPlace, againstTurnIn);
-      const double onset = later > BrakeFloor / 2 ? later : atPlace;
+      const bool keptPace = loss.MidLost + loss.ExitLost <= ref.NoiseFloor / 2;
+      const double earlier = keptPace ? std::min(atPlace, againstTurnIn) : atPlace;
+      const double onset = later > BrakeFloor / 2 ? later : earlier;
       loss.BrakeOnset = onset;
       const double evidence =
           std::fabs(onset) / std::max(BrakeFloor, BrakeSpreads * sq2 * ref.BrakeSpread[k]);
       // Early braking costs before the turn-in; late braking overshoots and costs after it.
       // Braking later because the car arrives slower costs nothing after the turn-in.
-      if (onset < 0 && (evidence >= 2 || loss.EntryLost > ref.NoiseFloor))
+      if (onset < 0 && (evidence >= 2 || loss.EntryLost > 0))
         consider(Reason::EarlyBraking, evidence);
       // Braking later because a slow exit before brings the car in slower shifts the onset by
       // less than the floor; a late brake is a cause even where the brake's reserve saved it.
