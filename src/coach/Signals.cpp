@@ -1,5 +1,6 @@
 #include "coach/Signals.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace traxelo::coach {
@@ -21,19 +22,32 @@ Signals Flatten(const TInputData& data) {
 }
 
 std::vector<double> Smooth(const std::vector<int>& values, int half) {
-  // A running sum: no second array of the replay's length to allocate and fill.
+  // A running sum: no second array of the replay's length to allocate and fill, and a plain
+  // loop where the window is whole.
   const int n = static_cast<int>(values.size());
   std::vector<double> out;
   out.reserve(values.size());
   long long sum = 0;
-  int a = 0, b = 0;  // the window [a, b)
-  for (int i = 0; i < n; ++i) {
+  int a = 0, b = 0;  // the window [a, b) at the ends
+  const auto edge = [&](int i) {
     const int wantA = i - half < 0 ? 0 : i - half;
     const int wantB = i + half + 1 > n ? n : i + half + 1;
     while (b < wantB) sum += values[b++];
     while (a < wantA) sum -= values[a++];
     out.push_back(static_cast<double>(sum) / (b - a));
+  };
+  const int firstWhole = std::min(n, half + 1), lastWhole = n - half;  // [firstWhole, lastWhole)
+  for (int i = 0; i < firstWhole; ++i) edge(i);
+  if (firstWhole < lastWhole) {
+    const double scale = 1.0 / (2 * half + 1);
+    for (int i = firstWhole; i < lastWhole; ++i) {
+      sum += values[i + half] - values[i - half - 1];
+      out.push_back(static_cast<double>(sum) * scale);
+    }
+    a = lastWhole - 1 - half;
+    b = n;
   }
+  for (int i = std::max(firstWhole, lastWhole); i < n; ++i) edge(i);
   return out;
 }
 

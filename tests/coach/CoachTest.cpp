@@ -264,3 +264,28 @@ TEST(CoachLaps, ACutRaceWithoutAFinishToBorrowIsOneIncompleteLap) {
 }
 
 }  // namespace
+
+namespace {
+
+// The running-sum smoothing against a plain average of each window, at the ends and inside.
+TEST(CoachSignals, SmoothingEqualsThePlainWindowAverage) {
+  std::uint32_t state = 12345;
+  for (int n : {0, 1, 2, 3, 5, 9, 10, 100}) {
+    for (int half : {0, 1, 2, 4}) {
+      std::vector<int> values(static_cast<std::size_t>(n));
+      for (int& v : values)
+        v = static_cast<int>((state = state * 1664525u + 1013904223u) >> 24) - 128;
+      const std::vector<double> smooth = coach::Smooth(values, half);
+      ASSERT_EQ(smooth.size(), values.size());
+      for (int i = 0; i < n; ++i) {
+        const int a = std::max(0, i - half), b = std::min(n, i + half + 1);
+        double sum = 0;
+        for (int k = a; k < b; ++k) sum += values[static_cast<std::size_t>(k)];
+        EXPECT_NEAR(smooth[static_cast<std::size_t>(i)], sum / (b - a), 1e-9)
+            << "n " << n << ", half " << half << ", i " << i;
+      }
+    }
+  }
+}
+
+}  // namespace
