@@ -33,11 +33,13 @@ struct Reference {
   std::vector<double> Steering;  ///< its steering, lightly smoothed
   std::vector<Lap> Laps;
   std::vector<Corner> Corners;
-  /// Seconds of stretch time the reference itself varies by from lap to lap (robust spread,
-  /// for two drivers with that scatter); losses within it are noise.
+  /// Seconds of stretch time the reference itself varies by from lap to lap (robust spread
+  /// pooled over its corners, ×√2 for two drivers with that scatter); losses within it are
+  /// noise.
   double NoiseFloor = 0;
   /// Per corner number (index Number − 1): the reference's spread of the figures behind the
-  /// reasons, across its laps.
+  /// reasons across its laps. A corner sees only a few laps, so the spread is pooled over all
+  /// corners and today every entry holds the same value.
   std::vector<double> BrakeSpread, CoastSpread, PickupSpread, CorrectionsSpread;
   /// Per corner number: the reference's usual count of steering reversals through the corner.
   std::vector<double> UsualCorrections;
