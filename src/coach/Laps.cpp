@@ -352,6 +352,9 @@ std::vector<Lap> FindLaps(const Signals& s, std::span<const TInputData* const> d
   } else if (finish && *finish - start >= MinLapSamples) {
     crossings.push_back(*finish);
   }
+  // A race of one lap or less is one incomplete lap, even when it reaches the finish: with no
+  // lap before it, nothing confirms that the lift was at the line.
+  if (finish && crossings.size() == 1 && crossings.front() == *finish) crossings.clear();
   std::vector<Lap> laps;
   int from = start;
   for (int c : crossings) {

@@ -27,8 +27,8 @@ std::optional<int> FindFinish(const Signals& inputs);
 /// The laps of a race from its inputs alone. Lap 1 starts at the race start; a lap ends where
 /// the steering of the last lap before the finish repeats. A file that does not finish borrows
 /// the finish pattern of the first of `donors` that does (another run on the same circuit).
-/// The samples after the last crossing form an incomplete last lap; a file without a crossing
-/// is one incomplete lap.
+/// The samples after the last crossing form an incomplete last lap; a race of one lap or less
+/// (no crossing before the finish) is one incomplete lap.
 std::vector<Lap> FindLaps(const TInputData& data, std::span<const TInputData* const> donors = {});
 std::vector<Lap> FindLaps(const Signals& inputs, std::span<const TInputData* const> donors = {});
 

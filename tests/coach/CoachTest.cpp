@@ -241,16 +241,25 @@ TEST(CoachLaps, ShortReplaysAreOneIncompleteLap) {
   }
 }
 
-TEST(CoachLaps, OneFinishedLapIsCompleteThenTheRollOutIsNot) {
+TEST(CoachLaps, ARaceOfOneLapIsOneIncompleteLapAndOfTwoLapsTwoCompleteOnes) {
   const coachscore::Case& c = Races().Cases[1];
-  const carmodel::Run one = carmodel::Drive(c.Track, {77, 1.0, Cause::None, {}}, 1);
-  const std::vector<coach::Lap> laps = coach::FindLaps(one.Data);
-  ASSERT_EQ(laps.size(), 2u);
-  EXPECT_TRUE(laps[0].Complete);
-  EXPECT_EQ(laps[0].Start, coach::RaceStart);
-  EXPECT_NEAR(laps[0].End, one.Crossings.front(), 4);
-  EXPECT_FALSE(laps[1].Complete);
-  EXPECT_EQ(laps[1].End, one.Samples());
+  struct LapsCase {
+    int Laps;
+    std::size_t Expected;  // laps reported, the roll-out after the finish included
+  };
+  const LapsCase cases[] = {{1, 1}, {2, 3}};
+  for (const LapsCase& lc : cases) {
+    const carmodel::Run race = carmodel::Drive(c.Track, {77, 1.0, Cause::None, {}}, lc.Laps);
+    const std::vector<coach::Lap> laps = coach::FindLaps(race.Data);
+    ASSERT_EQ(laps.size(), lc.Expected) << lc.Laps << " laps";
+    EXPECT_EQ(laps.front().Start, coach::RaceStart);
+    EXPECT_FALSE(laps.back().Complete);
+    EXPECT_EQ(laps.back().End, race.Samples());
+    for (std::size_t k = 0; k + 1 < laps.size(); ++k) {
+      EXPECT_TRUE(laps[k].Complete);
+      EXPECT_NEAR(laps[k].End, race.Crossings[k], 4);
+    }
+  }
 }
 
 TEST(CoachLaps, ACutRaceWithoutAFinishToBorrowIsOneIncompleteLap) {
