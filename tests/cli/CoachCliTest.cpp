@@ -8,9 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -81,13 +81,26 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// The keys of a one-line JSON object of ours, in order, with their raw values.
+// The keys of a one-line JSON object of ours, in order, with their raw values (strings keep
+// their quotes). Our objects are flat: no nested objects or arrays.
 std::vector<std::pair<std::string, std::string>> Fields(const std::string& line) {
-  static const std::regex field(R"re("([a-z_]+)": ("(?:[^"\\]|\\.)*"|[^,}]+))re");
   std::vector<std::pair<std::string, std::string>> out;
-  for (auto it = std::sregex_iterator(line.begin(), line.end(), field);
-       it != std::sregex_iterator(); ++it)
-    out.emplace_back((*it)[1], (*it)[2]);
+  std::size_t at = 0;
+  while ((at = line.find('"', at)) != std::string::npos) {
+    const std::size_t keyEnd = line.find('"', at + 1);
+    if (keyEnd == std::string::npos || line.compare(keyEnd + 1, 2, ": ") != 0) break;
+    const std::string key = line.substr(at + 1, keyEnd - at - 1);
+    std::size_t v = keyEnd + 3, end = v;
+    if (v < line.size() && line[v] == '"') {
+      for (end = v + 1; end < line.size() && line[end] != '"'; ++end)
+        if (line[end] == '\\') ++end;
+      ++end;
+    } else {
+      end = line.find_first_of(",}", v);
+    }
+    out.emplace_back(key, line.substr(v, end - v));
+    at = end;
+  }
   return out;
 }
 
@@ -260,13 +273,20 @@ TEST_F(CoachCli, CornersReportLeadsWithTheThreeBiggestLosses) {
   const auto lines = Lines(r.Out);
   const auto at = std::find(lines.begin(), lines.end(), "  biggest opportunities:");
   ASSERT_NE(at, lines.end()) << r.Out;
-  static const std::regex opportunity(
-      "    Lap [0-9]+, T[0-9]+ \\((left|right)\\): \u2212([0-9]+\\.[0-9][0-9]) s \u2014 .+");
+  // "    Lap 2, T7 (left): −0.31 s — brakes 0.28 s earlier than the reference"
   std::vector<double> shown;
   for (auto it = at + 1; it != lines.end() && it != at + 4; ++it) {
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(*it, m, opportunity)) << *it;
-    shown.push_back(std::stod(m[2]));
+    int lap = 0, corner = 0;
+    char direction[8] = {};
+    ASSERT_EQ(std::sscanf(it->c_str(), "    Lap %d, T%d (%7[a-z]):", &lap, &corner, direction), 3)
+        << *it;
+    EXPECT_TRUE(std::string(direction) == "left" || std::string(direction) == "right") << *it;
+    const std::string minus = "): \u2212", dash = " s \u2014 ";
+    const std::size_t figure = it->find(minus), words = it->find(dash);
+    ASSERT_NE(figure, std::string::npos) << *it;
+    ASSERT_NE(words, std::string::npos) << *it;
+    EXPECT_LT(words + dash.size(), it->size()) << "no reason in words: " << *it;
+    shown.push_back(std::stod(it->substr(figure + minus.size(), words - figure - minus.size())));
   }
   ASSERT_EQ(shown.size(), 3u);
   // The same three as the biggest time_lost of the JSON, biggest first.
