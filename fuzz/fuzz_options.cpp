@@ -33,8 +33,9 @@ struct CommandTable {
   std::span<const OptionSpec> Options;
 };
 
-constexpr CommandTable Commands[] = {
-    {"info", InfoOptions}, {"csv", CsvOptions}, {"align", AlignOptions}, {"render", RenderOptions}};
+constexpr CommandTable Commands[] = {{"info", InfoOptions},   {"csv", CsvOptions},
+                                     {"align", AlignOptions}, {"render", RenderOptions},
+                                     {"laps", LapsOptions},   {"corners", CornersOptions}};
 
 // True when `text` is UTF-8 with no C0, DEL or C1 character: safe on any terminal, one line.
 bool Printable(std::string_view text) {

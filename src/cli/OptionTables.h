@@ -17,6 +17,13 @@ inline constexpr std::span<const OptionSpec> CsvOptions{};
 enum AlignOptionId { AlignCsv };
 inline constexpr OptionSpec AlignOptions[] = {{"csv", 0, false, AlignCsv}};
 
+enum LapsOptionId { LapsJson };
+inline constexpr OptionSpec LapsOptions[] = {{"json", 0, false, LapsJson}};
+
+enum CornersOptionId { CornersJson, CornersCsv };
+inline constexpr OptionSpec CornersOptions[] = {{"json", 0, false, CornersJson},
+                                                {"csv", 0, false, CornersCsv}};
+
 enum RenderOptionId {
   RenderSize,
   RenderZoom,

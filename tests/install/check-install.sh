@@ -105,6 +105,9 @@ check "completion: channel list" test "$(complete_words traxelo-cli render --cha
 check "completion: -o takes a PNG" test "$(complete_words traxelo-cli render -o "")" = "FILES:png"
 check "completion: replays" test "$(complete_words traxelo-cli info "")" = "FILES:krx"
 check "completion: info options" test "$(complete_words traxelo-cli info --)" = "--json --help"
+check "completion: corners options" test "$(complete_words traxelo-cli corners --)" = \
+  "--json --csv --help"
+check "completion: laps replays" test "$(complete_words traxelo-cli laps "")" = "FILES:krx"
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
