@@ -8,6 +8,9 @@
 // percentile of |j − j_true| in samples, the share of brake onsets and apexes placed within 3
 // samples over all pairs, and the worst pair's share.
 // With MISSES=1 in the environment it also lists every event placed more than 3 samples off.
+// traxelo-align-accuracy --kinds SEEDS SECONDS [KIND...]: every kind of hard pair (or those
+// named) on seeds 1 … SEEDS: per pair the scores, the stops recovered and the match; per kind
+// the spread over the seeds.
 
 #include <algorithm>
 #include <chrono>
@@ -68,9 +71,78 @@ void ListMisses(const std::vector<int>& j, const drivermodel::Pair& pair) {
   list(pair.Reference.Apexes, "apex");
 }
 
+// The smallest, middle and largest of some figures, "0.0/1.0/2.0".
+std::string Spread(std::vector<double> x) {
+  if (x.empty()) return "-";
+  std::sort(x.begin(), x.end());
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f/%.2f/%.2f", x.front(), x[x.size() / 2], x.back());
+  return text;
+}
+
+int RunKinds(int seeds, double seconds, const std::vector<std::string>& only) {
+  const bool misses = std::getenv("MISSES") != nullptr;
+  std::printf("%-13s %5s %6s %6s %6s %6s %6s %5s %6s %4s %7s\n", "kind", "seed", "median", "p95",
+              "share", "brakes", "apexes", "stops", "match", "conf", "ms");
+  for (const drivermodel::PairKind kind : drivermodel::AllKinds()) {
+    const std::string name = drivermodel::KindName(kind);
+    if (!only.empty() && std::find(only.begin(), only.end(), name) == only.end()) continue;
+    std::vector<double> medians, p95s, shares, matches;
+    int stops = 0, recovered = 0, confident = 0;
+    for (int seed = 1; seed <= seeds; ++seed) {
+      const auto pair = drivermodel::MakeKindPair(kind, static_cast<std::uint32_t>(seed), seconds);
+      const auto t0 = std::chrono::steady_clock::now();
+      const align::Alignment a = align::Align(pair.Reference.Data, pair.Other.Data);
+      const auto ms =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+      const std::vector<int> j(a.Correspondence.begin(), a.Correspondence.end());
+      const auto score = drivermodel::ScoreCorrespondence(j, pair.Reference, pair.Other);
+      std::printf("%-13s %5d %6.1f %6.1f %6.3f %6.3f %6.3f %2d/%-2d %6.3f %4s %7.1f\n",
+                  name.c_str(), seed, score.Median, score.P95, score.EventShare, score.BrakeShare,
+                  score.ApexShare, score.Recovered, score.Stops, a.Match,
+                  a.Confident ? "yes" : "no", ms);
+      if (misses) ListMisses(j, pair);
+      medians.push_back(score.Median);
+      p95s.push_back(score.P95);
+      shares.push_back(score.EventShare);
+      matches.push_back(a.Match);
+      stops += score.Stops;
+      recovered += score.Recovered;
+      confident += a.Confident;
+    }
+    std::printf(
+        "== %-13s median %s  p95 %s  share %s  stops recovered %d/%d  match %s  confident "
+        "%d/%d\n",
+        name.c_str(), Spread(medians).c_str(), Spread(p95s).c_str(), Spread(shares).c_str(),
+        recovered, stops, Spread(matches).c_str(), confident, seeds);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 5 && std::string_view(argv[1]) == "--trace") {
+    const auto kind = drivermodel::AllKinds()[static_cast<std::size_t>(std::atoi(argv[2]))];
+    const auto pair =
+        drivermodel::MakeKindPair(kind, static_cast<std::uint32_t>(std::atoi(argv[3])), std::atof(argv[4]));
+    const auto a = align::Align(pair.Reference.Data, pair.Other.Data);
+    const auto truth = drivermodel::TrueCorrespondence(pair.Reference, pair.Other);
+    for (std::size_t i = 0; i < truth.size(); i += 4) {
+      const auto at = [](const TInputData& d, std::size_t k) {
+        return static_cast<int>(static_cast<std::int8_t>(
+            d.Steering[k / SamplesPerSecond][k % SamplesPerSecond]));
+      };
+      const std::size_t t = static_cast<std::size_t>(truth[i]);
+      std::printf("%zu %d %d %d %d %d %d\n", i, truth[i], a.Correspondence[i],
+                  a.Correspondence[i] - truth[i], at(pair.Reference.Data, i),
+                  t < static_cast<std::size_t>(pair.Other.Samples()) ? at(pair.Other.Data, t) : 0,
+                  pair.Reference.Data.Brakes[i / 32][i % 32]);
+    }
+    return 0;
+  }
+  if (argc >= 4 && std::string_view(argv[1]) == "--kinds")
+    return RunKinds(std::atoi(argv[2]), std::atof(argv[3]), {argv + 4, argv + argc});
   if (argc == 4 && std::string_view(argv[1]) == "--write") {
     const auto pair =
         drivermodel::MakePair(9, std::atof(argv[2]), InputStyle::Wheel, InputStyle::Keyboard);

@@ -8,6 +8,32 @@
 
 namespace traxelo::align {
 
+/// A match below this is not trusted: the runs do not look like the same circuit.
+inline constexpr double ConfidentMatch = 0.5;
+
+/// What the alignment of a run to a reference found.
+struct Alignment {
+  /// For every reference sample i, the run's sample j(i) at the same place (see `AlignReplays`).
+  std::vector<std::int32_t> Correspondence;
+  /// How many reference samples, from the first, have a delta: past the place where the run
+  /// ended (it retired, or finished a lap short) the reference has nothing to compare with.
+  /// The correspondence's size when the run went as far.
+  std::size_t DeltaSamples = 0;
+  /// How well the inputs agree along the correspondence, 0 … 1: the correlation of the two
+  /// runs' smoothed steering, each sample of the reference against the run's at the same place,
+  /// up to where the run ends (0 where it is negative). Runs of one circuit score 0.7 … 1
+  /// however different the drivers; runs of different circuits stay below 0.4.
+  double Match = 0;
+  /// Match ≥ `ConfidentMatch`: the correspondence can be trusted.
+  bool Confident = false;
+
+  /// Whether the run ends before the reference's place does.
+  bool runEndsEarly() const { return DeltaSamples < Correspondence.size(); }
+};
+
+/// The alignment of `run` to `reference`, with its match and where the run ends.
+Alignment Align(const TInputData& reference, const TInputData& run);
+
 /// For every sample i of `reference`, the sample j(i) of `run` where the car was at the same
 /// place on the track, found from the inputs alone. The result has one entry per reference
 /// sample; it never decreases, stays within 0 ≤ j < the run's sample count, and maps the lead-in
