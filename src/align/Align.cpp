@@ -16,13 +16,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 #include "align/Dtw.h"
 #include "align/Features.h"
 #include "align/Stops.h"
-
-#include <cstdlib>
-#include <cstdio>
 namespace traxelo::align {
 namespace {
 double Knob(const char* name, double fallback) {
@@ -69,7 +68,8 @@ std::vector<std::uint8_t> Informative(const RaceChannels& reference, int halfWid
       ranges.push_back(*mx - *mn);
     }
     std::nth_element(ranges.begin(), ranges.begin() + ranges.size() / 2, ranges.end());
-    const float t2 = std::max<float>(Knob("TX_MIN", 4), Knob("TX_NOISE", 0) * ranges[ranges.size() / 2]);
+    const float t2 =
+        std::max<float>(Knob("TX_MIN", 4), Knob("TX_NOISE", 0) * ranges[ranges.size() / 2]);
     for (int i = 0; i < n; ++i) {
       const int a = std::max(0, i - Reach);
       const int b = std::min(n - 1, i + Reach);
@@ -88,7 +88,7 @@ constexpr int PathSmoothing = 16;
 
 std::vector<int> SmoothOffsets(const std::vector<int>& path) {
   const int n = static_cast<int>(path.size());
-  const int clip = static_cast<int>(Knob("TX_CLIP", 0));
+  const int clip = static_cast<int>(Knob("TX_CLIP", 4));
   const int width = static_cast<int>(Knob("TX_SMOOTH", PathSmoothing));
   std::vector<int> out(path.size());
   if (clip > 0) {
@@ -142,9 +142,9 @@ void FillSteady(std::vector<int>& path, std::vector<std::uint8_t> informative, i
   const int n = static_cast<int>(path.size());
   constexpr int ShortestSteady = 12;
   informative[0] = 1;
-  const int runEnd =
-      static_cast<int>(std::find(path.begin(), path.end(), runLast) - path.begin());
-  if (std::getenv("TX_DBG")) std::fprintf(stderr, "runEnd %d n %d runLast %d\n", runEnd, n, runLast);
+  const int runEnd = static_cast<int>(std::find(path.begin(), path.end(), runLast) - path.begin());
+  if (std::getenv("TX_DBG"))
+    std::fprintf(stderr, "runEnd %d n %d runLast %d\n", runEnd, n, runLast);
   for (int i = 1; i < n;) {
     if (informative[i]) {
       ++i;
@@ -176,21 +176,76 @@ void FillSteady(std::vector<int>& path, std::vector<std::uint8_t> informative, i
   }
 }
 
-// The correlation of the two runs' steering along the path, up to where the run ends.
-double MatchAlong(const std::vector<int>& path, const Features& r, const Features& s) {
-  const int runLast = s.Size() - 1;
+// The correlation of one feature of the two runs along the path, up to where the run ends; none
+// over less than two seconds.
+double Correlation(const std::vector<int>& path, const std::vector<float>& rx,
+                   const std::vector<float>& sx, int runLast,
+                   const std::vector<std::uint8_t>& aside) {
   double n = 0, sr = 0, ss = 0, srr = 0, sss = 0, srs = 0;
   for (std::size_t c = 0; c < path.size() && path[c] < runLast; ++c) {
-    const double a = r.Steer[c];
-    const double b = s.Steer[static_cast<std::size_t>(path[c])];
+    if (aside[c]) continue;
+    const double a = rx[c];
+    const double b = sx[static_cast<std::size_t>(path[c])];
     n += 1, sr += a, ss += b, srr += a * a, sss += b * b, srs += a * b;
   }
-  // Fewer than two seconds say nothing.
   if (n < 2 * SamplesPerSecond) return 0;
   const double vr = srr - sr * sr / n;
   const double vs = sss - ss * ss / n;
   if (vr <= 0 || vs <= 0) return 0;
-  return std::clamp((srs - sr * ss / n) / std::sqrt(vr * vs), 0.0, 1.0);
+  return (srs - sr * ss / n) / std::sqrt(vr * vs);
+}
+
+// Where a car slows down for a stand and gets going again from rest, the other drives on: the
+// inputs cannot agree there, however right the place.
+constexpr int AroundStand = 8 * SamplesPerSecond;
+
+std::vector<std::uint8_t> NearStands(const std::vector<int>& path, const WithoutStops& r,
+                                     const WithoutStops& s) {
+  std::vector<std::uint8_t> aside(path.size(), 0);
+  const auto standsOf = [](const WithoutStops& cut) {
+    std::vector<int> at;
+    for (int c = 0; c < static_cast<int>(cut.Kept.size()); ++c)
+      if (cut.End(c) > cut.Sample(c) + 1) at.push_back(c);
+    return at;
+  };
+  const int n = static_cast<int>(path.size());
+  for (const int c : standsOf(r))
+    std::fill(aside.begin() + std::max(0, c - AroundStand),
+              aside.begin() + std::min(n, c + AroundStand), 1);
+  const std::vector<int> runStands = standsOf(s);
+  for (int c = 0; c < n && !runStands.empty(); ++c) {
+    const auto it = std::lower_bound(runStands.begin(), runStands.end(), path[c] - AroundStand);
+    if (it != runStands.end() && *it < path[c] + AroundStand) aside[c] = 1;
+  }
+  return aside;
+}
+
+// How far apart the places may be taken to measure the pace, and the pace (the run's seconds
+// per second of the reference) that two drivers on one circuit keep over such a stretch: a
+// quarter slower or faster with room to spare. A warp through runs of different circuits bends
+// far outside it to fit one corner onto another.
+constexpr int PaceHalfSpan = 2 * SamplesPerSecond;
+constexpr double SlowestPace = 1.6;
+constexpr double FastestPace = 0.6;
+
+double MatchAlong(const std::vector<int>& path, const Features& r, const Features& s,
+                  const std::vector<std::uint8_t>& aside) {
+  const int runLast = s.Size() - 1;
+  const int n = static_cast<int>(path.size());
+  double plausible = 0, spans = 0;
+  for (int c = PaceHalfSpan; c + PaceHalfSpan < n && path[c + PaceHalfSpan] < runLast; ++c) {
+    if (aside[c]) continue;
+    const double pace = (path[c + PaceHalfSpan] - path[c - PaceHalfSpan]) / (2.0 * PaceHalfSpan);
+    spans += 1;
+    plausible += pace > FastestPace && pace < SlowestPace;
+  }
+  if (spans == 0) return 0;
+  double agreement = 0;
+  for (const auto channel :
+       {&Features::Steer, &Features::Turn, &Features::Throttle, &Features::Brake})
+    agreement += std::max(0.0, Correlation(path, r.*channel, s.*channel, runLast, aside)) / 4;
+  const double share = plausible / spans;
+  return share * share * agreement;
 }
 
 struct RaceResult {
@@ -221,9 +276,11 @@ RaceResult WarpRace(const TInputData& reference, const TInputData& run) {
     path = Warp(r[level], s[level], band, WeightsAt(level), 0);
   }
   RaceResult result;
-  result.Match = MatchAlong(path, r[0], s[0]);
   path = SmoothOffsets(path);
-  if (Knob("TX_NOFILL", 0) == 0) FillSteady(path, Trimmed(Informative(rCut.Channels, halfWidth)), s[0].Size() - 1);
+  if (Knob("TX_NOFILL", 0) == 0)
+    FillSteady(path, Trimmed(Informative(rCut.Channels, halfWidth)), s[0].Size() - 1);
+  // On the final path: the warp's own bends fit any steering a little.
+  result.Match = MatchAlong(path, r[0], s[0], NearStands(path, rCut, sCut));
   const int raceSamples = reference.Seconds * SamplesPerSecond - LeadInSamples;
   result.Path = Uncut(path, rCut, sCut, raceSamples);
   return result;

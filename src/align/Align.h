@@ -9,7 +9,7 @@
 namespace traxelo::align {
 
 /// A match below this is not trusted: the runs do not look like the same circuit.
-inline constexpr double ConfidentMatch = 0.5;
+inline constexpr double ConfidentMatch = 0.7;
 
 /// What the alignment of a run to a reference found.
 struct Alignment {
@@ -19,10 +19,14 @@ struct Alignment {
   /// ended (it retired, or finished a lap short) the reference has nothing to compare with.
   /// The correspondence's size when the run went as far.
   std::size_t DeltaSamples = 0;
-  /// How well the inputs agree along the correspondence, 0 … 1: the correlation of the two
-  /// runs' smoothed steering, each sample of the reference against the run's at the same place,
-  /// up to where the run ends (0 where it is negative). Runs of one circuit score 0.7 … 1
-  /// however different the drivers; runs of different circuits stay below 0.4.
+  /// How well the runs agree along the correspondence, 0 … 1: the share of the race where
+  /// the run keeps a pace a driver on the same circuit could (0.6 … 1.6 s per second of the
+  /// reference over four seconds), squared, times the mean correlation of the two runs'
+  /// smoothed steering, its rate of change, throttle and brake, each sample of the reference
+  /// against the run's at the same place (a negative correlation counts as 0). Up to where the
+  /// run ends; the seconds around a stand are left out; less than two seconds of racing score
+  /// 0. Over five minutes of racing, runs of one circuit score 0.8 or more however different
+  /// the drivers, and runs of different circuits 0.4 or less.
   double Match = 0;
   /// Match ≥ `ConfidentMatch`: the correspondence can be trusted.
   bool Confident = false;

@@ -33,7 +33,8 @@ WithoutStops CutStops(RaceChannels channels) {
     int e = k;
     while (e < n && Still(channels, e)) ++e;
     if (e - k >= ShortestStand) stands.emplace_back(k, e);
-    if (std::getenv("TX_DBG") && e - k >= 16) std::fprintf(stderr, "still %d %d\n", k + 256, e + 256);
+    if (std::getenv("TX_DBG") && e - k >= 16)
+      std::fprintf(stderr, "still %d %d\n", k + 256, e + 256);
     k = e;
   }
   if (stands.empty()) {
