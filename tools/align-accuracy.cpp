@@ -1,5 +1,6 @@
-// traxelo-align-accuracy --write SECONDS DIR: writes the benchmarks' pair of that length as
-// DIR/reference.krx and DIR/run.krx, to measure traxelo-cli align from outside.
+// traxelo-align-accuracy --write SECONDS DIR [KIND SEED]: writes the benchmarks' pair of that
+// length (or a pair of that kind) as DIR/reference.krx and DIR/run.krx, to measure traxelo-cli
+// align from outside.
 // traxelo-align-accuracy [--varied] [SECONDS...]: scores the alignment against the driver model's
 // truth on pairs of runs of the given race lengths (default 2 minutes to 1 hour), all style
 // mixes, PAIRS pairs per length (environment, default 4). With --varied the drivers' knobs and
@@ -124,14 +125,14 @@ int RunKinds(int seeds, double seconds, const std::vector<std::string>& only) {
 int main(int argc, char** argv) {
   if (argc == 5 && std::string_view(argv[1]) == "--trace") {
     const auto kind = drivermodel::AllKinds()[static_cast<std::size_t>(std::atoi(argv[2]))];
-    const auto pair =
-        drivermodel::MakeKindPair(kind, static_cast<std::uint32_t>(std::atoi(argv[3])), std::atof(argv[4]));
+    const auto pair = drivermodel::MakeKindPair(
+        kind, static_cast<std::uint32_t>(std::atoi(argv[3])), std::atof(argv[4]));
     const auto a = align::Align(pair.Reference.Data, pair.Other.Data);
     const auto truth = drivermodel::TrueCorrespondence(pair.Reference, pair.Other);
     for (std::size_t i = 0; i < truth.size(); i += 4) {
       const auto at = [](const TInputData& d, std::size_t k) {
-        return static_cast<int>(static_cast<std::int8_t>(
-            d.Steering[k / SamplesPerSecond][k % SamplesPerSecond]));
+        return static_cast<int>(
+            static_cast<std::int8_t>(d.Steering[k / SamplesPerSecond][k % SamplesPerSecond]));
       };
       const std::size_t t = static_cast<std::size_t>(truth[i]);
       std::printf("%zu %d %d %d %d %d %d\n", i, truth[i], a.Correspondence[i],
@@ -143,9 +144,14 @@ int main(int argc, char** argv) {
   }
   if (argc >= 4 && std::string_view(argv[1]) == "--kinds")
     return RunKinds(std::atoi(argv[2]), std::atof(argv[3]), {argv + 4, argv + argc});
-  if (argc == 4 && std::string_view(argv[1]) == "--write") {
-    const auto pair =
+  if ((argc == 4 || argc == 6) && std::string_view(argv[1]) == "--write") {
+    auto pair =
         drivermodel::MakePair(9, std::atof(argv[2]), InputStyle::Wheel, InputStyle::Keyboard);
+    for (const drivermodel::PairKind kind : drivermodel::AllKinds()) {
+      if (argc == 6 && drivermodel::KindName(kind) == std::string_view(argv[4]))
+        pair = drivermodel::MakeKindPair(kind, static_cast<std::uint32_t>(std::atoi(argv[5])),
+                                         std::atof(argv[2]));
+    }
     const std::string dir = argv[3];
     testing::WriteBytes(dir + "/reference.krx", testing::MakeReplayFile(pair.Reference.Data));
     testing::WriteBytes(dir + "/run.krx", testing::MakeReplayFile(pair.Other.Data));

@@ -143,8 +143,6 @@ void FillSteady(std::vector<int>& path, std::vector<std::uint8_t> informative, i
   constexpr int ShortestSteady = 12;
   informative[0] = 1;
   const int runEnd = static_cast<int>(std::find(path.begin(), path.end(), runLast) - path.begin());
-  if (std::getenv("TX_DBG"))
-    std::fprintf(stderr, "runEnd %d n %d runLast %d\n", runEnd, n, runLast);
   for (int i = 1; i < n;) {
     if (informative[i]) {
       ++i;
@@ -292,6 +290,7 @@ Alignment Align(const TInputData& reference, const TInputData& run) {
   Alignment out;
   const int nR = reference.Seconds * SamplesPerSecond;
   const int nS = run.Seconds * SamplesPerSecond;
+  out.ReferenceSamples = static_cast<std::size_t>(std::max(nR, 0));
   if (nR <= 0 || nS <= 0) return out;
   std::vector<std::int32_t>& j = out.Correspondence;
   j.resize(static_cast<std::size_t>(nR));

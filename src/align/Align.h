@@ -17,8 +17,10 @@ struct Alignment {
   std::vector<std::int32_t> Correspondence;
   /// How many reference samples, from the first, have a delta: past the place where the run
   /// ended (it retired, or finished a lap short) the reference has nothing to compare with.
-  /// The correspondence's size when the run went as far.
+  /// `ReferenceSamples` when the run went as far; 0 when the run holds no sample.
   std::size_t DeltaSamples = 0;
+  /// The reference's sample count (the correspondence's size, unless the run is empty).
+  std::size_t ReferenceSamples = 0;
   /// How well the runs agree along the correspondence, 0 … 1: the share of the race where
   /// the run keeps a pace a driver on the same circuit could (0.6 … 1.6 s per second of the
   /// reference over four seconds), squared, times the mean correlation of the two runs'
@@ -32,7 +34,7 @@ struct Alignment {
   bool Confident = false;
 
   /// Whether the run ends before the reference's place does.
-  bool runEndsEarly() const { return DeltaSamples < Correspondence.size(); }
+  bool runEndsEarly() const { return DeltaSamples < ReferenceSamples; }
 };
 
 /// The alignment of `run` to `reference`, with its match and where the run ends.

@@ -153,9 +153,6 @@ std::vector<int> Warp(const Features& r, const Features& s, Band& band, Weights 
     for (int j = lo; j <= hi; ++j) {
       if (cur[j - lo] < rowBest) rowBest = cur[j - lo], bestJ = j;
     }
-    if (std::getenv("TX_DBG") && follow == 0 && nR > 10000 && i % 500 == 0)
-      std::fprintf(stderr, "row %d lo %d hi %d best %d %.1f lastcost %.1f\n", i, lo, hi, bestJ,
-                   rowBest, hi == nS - 1 ? cur[hi - lo] : -1.0f);
     prev.swap(cur);
   }
 
@@ -165,13 +162,6 @@ std::vector<int> Warp(const Features& r, const Features& s, Band& band, Weights 
   float best = Infinity;
   for (int k = band.Lo[nR - 1]; k <= band.Hi[nR - 1]; ++k) {
     if (prev[k - band.Lo[nR - 1]] < best) best = prev[k - band.Lo[nR - 1]], j = k;
-  }
-  if (std::getenv("TX_DBG")) {
-    std::fprintf(stderr, "warp nR %d nS %d end j %d cost %f follow %d lo %d hi %d\n", nR, nS, j,
-                 best, follow, band.Lo[nR - 1], band.Hi[nR - 1]);
-    for (int k = band.Lo[nR - 1]; k <= band.Hi[nR - 1]; ++k)
-      std::fprintf(stderr, " %d:%.1f", k, prev[k - band.Lo[nR - 1]]);
-    std::fprintf(stderr, "\n");
   }
   if (j < 0) {
     // Nothing reachable (the bands built here always connect); fall back to the band's middle.

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace traxelo::align {
 namespace {
@@ -33,8 +31,6 @@ WithoutStops CutStops(RaceChannels channels) {
     int e = k;
     while (e < n && Still(channels, e)) ++e;
     if (e - k >= ShortestStand) stands.emplace_back(k, e);
-    if (std::getenv("TX_DBG") && e - k >= 16)
-      std::fprintf(stderr, "still %d %d\n", k + 256, e + 256);
     k = e;
   }
   if (stands.empty()) {

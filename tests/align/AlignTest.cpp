@@ -158,6 +158,20 @@ TEST(AlignIdentical, GivesEverySampleItself) {
   }
 }
 
+// A stand is cut out of both runs before the warp and put back after it: side by side.
+TEST(AlignIdentical, GivesEverySampleItselfThroughAStand) {
+  for (const InputStyle style : {InputStyle::Wheel, InputStyle::Keyboard}) {
+    traxelo::drivermodel::Driver driver{78, style};
+    driver.StopAtLap = 0.7;
+    driver.StopSeconds = 12;
+    const auto run = traxelo::drivermodel::Drive(traxelo::drivermodel::MakeCircuit(6), driver, 1.5);
+    ASSERT_EQ(run.Stops.size(), 1u);
+    const auto j = AlignReplays(run.Data, run.Data);
+    ASSERT_EQ(j.size(), static_cast<std::size_t>(run.Samples()));
+    for (std::size_t i = 0; i < j.size(); ++i) ASSERT_EQ(j[i], static_cast<int>(i)) << i;
+  }
+}
+
 // Replays that say nothing at all (a car standing on the grid) still map one to one.
 TEST(AlignIdentical, GivesEverySampleItselfWhenTheInputsAreFlat) {
   const TInputData still = traxelo::testing::MakeChannels(40, [](int, int, int) { return 0; });
