@@ -12,6 +12,9 @@
 // traxelo-align-accuracy --kinds SEEDS SECONDS [KIND...]: every kind of hard pair (or those
 // named) on seeds 1 … SEEDS: per pair the scores, the stops recovered and the match; per kind
 // the spread over the seeds.
+// traxelo-align-accuracy --trace KIND-NUMBER SEED SECONDS: every fourth reference sample of one
+// pair of a kind (numbered as listed by --kinds, from 0): i, j_true, j, the error, the
+// reference's steering, the run's steering at j_true and the reference's brake.
 
 #include <algorithm>
 #include <chrono>
@@ -124,7 +127,8 @@ int RunKinds(int seeds, double seconds, const std::vector<std::string>& only) {
 
 int main(int argc, char** argv) {
   if (argc == 5 && std::string_view(argv[1]) == "--trace") {
-    const auto kind = drivermodel::AllKinds()[static_cast<std::size_t>(std::atoi(argv[2]))];
+    const auto kinds = drivermodel::AllKinds();
+    const auto kind = kinds[std::min<std::size_t>(std::atoi(argv[2]), kinds.size() - 1)];
     const auto pair = drivermodel::MakeKindPair(
         kind, static_cast<std::uint32_t>(std::atoi(argv[3])), std::atof(argv[4]));
     const auto a = align::Align(pair.Reference.Data, pair.Other.Data);

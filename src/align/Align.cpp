@@ -16,18 +16,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 #include "align/Dtw.h"
 #include "align/Features.h"
 #include "align/Stops.h"
 namespace traxelo::align {
 namespace {
-double Knob(const char* name, double fallback) {
-  const char* v = std::getenv(name);
-  return v ? std::atof(v) : fallback;
-}
 
 constexpr int LeadInSamples = LeadInSeconds * SamplesPerSecond;
 
@@ -49,8 +43,8 @@ std::vector<std::uint8_t> Informative(const RaceChannels& reference, int halfWid
   for (float v : steer) sorted.push_back(std::fabs(v));
   const auto q = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() * 95 / 100);
   std::nth_element(sorted.begin(), q, sorted.end());
-  float threshold = std::max<float>(Knob("TX_MIN", 4), Knob("TX_FRAC", 0.25) * *q);
-  const int Reach = static_cast<int>(Knob("TX_REACH", 10));
+  const float threshold = std::max(4.0f, 0.25f * *q);
+  constexpr int Reach = 10;
   std::vector<std::uint8_t> informative(steer.size(), 0);
   // The range of the steering over a window, from running minima and maxima of blocks.
   for (int i = 0; i < n; ++i) {
@@ -58,24 +52,6 @@ std::vector<std::uint8_t> Informative(const RaceChannels& reference, int halfWid
     const int b = std::min(n - 1, i + Reach);
     const auto [mn, mx] = std::minmax_element(steer.begin() + a, steer.begin() + b + 1);
     informative[i] = *mx - *mn >= threshold;
-  }
-  if (Knob("TX_NOISE", 0) > 0) {
-    std::vector<float> ranges;
-    for (int i = 0; i < n; i += 8) {
-      const int a = std::max(0, i - Reach);
-      const int b = std::min(n - 1, i + Reach);
-      const auto [mn, mx] = std::minmax_element(steer.begin() + a, steer.begin() + b + 1);
-      ranges.push_back(*mx - *mn);
-    }
-    std::nth_element(ranges.begin(), ranges.begin() + ranges.size() / 2, ranges.end());
-    const float t2 =
-        std::max<float>(Knob("TX_MIN", 4), Knob("TX_NOISE", 0) * ranges[ranges.size() / 2]);
-    for (int i = 0; i < n; ++i) {
-      const int a = std::max(0, i - Reach);
-      const int b = std::min(n - 1, i + Reach);
-      const auto [mn, mx] = std::minmax_element(steer.begin() + a, steer.begin() + b + 1);
-      informative[i] = *mx - *mn >= t2;
-    }
   }
   return informative;
 }
@@ -85,28 +61,21 @@ std::vector<std::uint8_t> Informative(const RaceChannels& reference, int halfWid
 // stays exactly as it is). The warp's path steps through the noise of both runs' inputs; its
 // average follows the place more closely.
 constexpr int PathSmoothing = 16;
+// Each neighbour's offset counts at most this far from the sample's own: where the run sets off
+// from rest the offsets change by dozens of samples within the window, and the average must not
+// carry that into the corner before.
+constexpr int OffsetClip = 4;
 
 std::vector<int> SmoothOffsets(const std::vector<int>& path) {
   const int n = static_cast<int>(path.size());
-  const int clip = static_cast<int>(Knob("TX_CLIP", 4));
-  const int width = static_cast<int>(Knob("TX_SMOOTH", PathSmoothing));
   std::vector<int> out(path.size());
-  if (clip > 0) {
-    for (int k = 0; k < n; ++k) {
-      const int h = std::min({width, k, n - 1 - k});
-      const int own = path[k] - k;
-      std::int64_t sum = 0;
-      for (int m = k - h; m <= k + h; ++m) sum += std::clamp(path[m] - m, own - clip, own + clip);
-      out[k] = k + static_cast<int>(std::nearbyint(static_cast<double>(sum) / (2 * h + 1)));
-    }
-    return out;
-  }
-  std::vector<std::int64_t> prefix(static_cast<std::size_t>(n) + 1, 0);
-  for (int k = 0; k < n; ++k) prefix[k + 1] = prefix[k] + (path[k] - k);
   for (int k = 0; k < n; ++k) {
-    const int h = std::min({width, k, n - 1 - k});
-    const double mean = static_cast<double>(prefix[k + h + 1] - prefix[k - h]) / (2 * h + 1);
-    out[k] = k + static_cast<int>(std::nearbyint(mean));
+    const int h = std::min({PathSmoothing, k, n - 1 - k});
+    const int own = path[k] - k;
+    std::int64_t sum = 0;
+    for (int m = k - h; m <= k + h; ++m)
+      sum += std::clamp(path[m] - m, own - OffsetClip, own + OffsetClip);
+    out[k] = k + static_cast<int>(std::nearbyint(static_cast<double>(sum) / (2 * h + 1)));
   }
   return out;
 }
@@ -126,7 +95,7 @@ std::vector<std::uint8_t> Trimmed(std::vector<std::uint8_t> informative) {
     }
     int e = i;
     while (e < n && informative[e]) ++e;
-    const int cut = std::min(static_cast<int>(Knob("TX_INSET", AnchorInset)), (e - i - 1) / 2);
+    const int cut = std::min(AnchorInset, (e - i - 1) / 2);
     std::fill(informative.begin() + i, informative.begin() + i + cut, 0);
     std::fill(informative.begin() + (e - cut), informative.begin() + e, 0);
     i = e;
@@ -275,8 +244,7 @@ RaceResult WarpRace(const TInputData& reference, const TInputData& run) {
   }
   RaceResult result;
   path = SmoothOffsets(path);
-  if (Knob("TX_NOFILL", 0) == 0)
-    FillSteady(path, Trimmed(Informative(rCut.Channels, halfWidth)), s[0].Size() - 1);
+  FillSteady(path, Trimmed(Informative(rCut.Channels, halfWidth)), s[0].Size() - 1);
   // On the final path: the warp's own bends fit any steering a little.
   result.Match = MatchAlong(path, r[0], s[0], NearStands(path, rCut, sCut));
   const int raceSamples = reference.Seconds * SamplesPerSecond - LeadInSamples;

@@ -5,30 +5,25 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <memory>
 
 namespace traxelo::align {
 
-static double Knob(const char* name, double fallback) {
-  const char* v = std::getenv(name);
-  return v ? std::atof(v) : fallback;
-}
 Weights WeightsAt(int level) {
   Weights w;
-  w.Turn = level >= 3 ? 0.7f : float(Knob("TX_WT", 0.7));
-  w.Steer = level >= 3 ? 1.0f : float(Knob("TX_WS", 1.0));
-  w.Pedals = level >= 3 ? float(Knob("TX_WP", 0.6)) : 0.0f;
-  w.Shape = level >= 3 ? float(Knob("TX_WHC", 0)) : float(Knob("TX_WH", 0));
+  w.Turn = 0.7f;
+  w.Pedals = level >= 3 ? 0.6f : 0.0f;
   return w;
 }
 
 namespace {
 
-// Cost of leaving the diagonal for one step (the run waits or hurries).
-constexpr float StepPenalty = 0.04f;
+// Cost of leaving the diagonal for one step (the run waits or hurries). The coarse search has
+// to be free to drift by minutes over an hour; the finer levels, inside their band, follow the
+// place better when a wander costs as much as a small mismatch of the inputs.
+constexpr float FollowStepPenalty = 0.04f;
+constexpr float StepPenalty = 0.2f;
 // Cost per reference cell of lying beyond the run's last sample (the run ended earlier).
 constexpr float BeyondEnd = 0.6f;
 constexpr float Infinity = std::numeric_limits<float>::infinity();
@@ -101,7 +96,6 @@ std::vector<int> Warp(const Features& r, const Features& s, Band& band, Weights 
   const auto cost = [&](int i, int j) {
     float c =
         w.Steer * std::fabs(r.Steer[i] - s.Steer[j]) + w.Turn * std::fabs(r.Turn[i] - s.Turn[j]);
-    if (w.Shape > 0) c += w.Shape * std::fabs(r.Shape[i] - s.Shape[j]);
     if (w.Pedals > 0) {
       c += w.Pedals *
            (std::fabs(r.Throttle[i] - s.Throttle[j]) + std::fabs(r.Brake[i] - s.Brake[j]));
@@ -109,7 +103,7 @@ std::vector<int> Warp(const Features& r, const Features& s, Band& band, Weights 
     return c;
   };
 
-  const float beyondEnd = static_cast<float>(Knob("TX_BEYOND", BeyondEnd));
+  const float stepPenalty = follow > 0 ? FollowStepPenalty : StepPenalty;
   int bestJ = 0;
   for (int i = 0; i < nR; ++i) {
     if (follow > 0) {
@@ -135,14 +129,14 @@ std::vector<int> Warp(const Features& r, const Features& s, Band& band, Weights 
         const float c = cost(i, j);
         float best = previous(j - 1) + c;
         unsigned how = 1;
-        const float hurry = previous(j - 2) + StepPenalty + c;
-        const float rush = previous(j - 3) + 2 * StepPenalty + c;
+        const float hurry = previous(j - 2) + stepPenalty + c;
+        const float rush = previous(j - 3) + 2 * stepPenalty + c;
         if (hurry < best) best = hurry, how = 2;
         if (rush < best) best = rush, how = 3;
         // Waiting on the run's last sample is the reference going on where the run has ended:
         // it costs no more than a fixed amount a row, whatever the inputs say.
-        const float stay = j == nS - 1 ? previous(j) + std::min(c + StepPenalty, beyondEnd)
-                                       : previous(j) + StepPenalty + c;
+        const float stay = j == nS - 1 ? previous(j) + std::min(c + stepPenalty, BeyondEnd)
+                                       : previous(j) + stepPenalty + c;
         if (stay < best) best = stay, how = 0;
         cur[j - lo] = best;
         st.Put(how);

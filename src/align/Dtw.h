@@ -11,7 +11,6 @@ struct Weights {
   float Steer = 1;
   float Turn = 1;
   float Pedals = 0;
-  float Shape = 0;
 };
 
 /// The weights at `level` (0 the finest): the pedals only guide the coarse levels, towards the

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 
 namespace traxelo::align {
 namespace {
@@ -104,43 +103,6 @@ bool IsDigital(const std::vector<TSampleBlock>& steering) {
 
 constexpr int TurnSpan = 3;
 
-double Knob(const char* name, double fallback) {
-  const char* v = std::getenv(name);
-  return v ? std::atof(v) : fallback;
-}
-
-// The largest |x| within `reach` samples either side, for every sample: the running maxima of
-// blocks of reach + 1 from the left and from the right.
-std::vector<float> NearbyLargest(const std::vector<float>& x, int reach) {
-  const int n = static_cast<int>(x.size());
-  const int block = reach + 1;
-  std::vector<float> left(x.size()), right(x.size()), out(x.size());
-  for (int i = 0; i < n; ++i)
-    left[i] = i % block == 0 ? std::fabs(x[i]) : std::max(left[i - 1], std::fabs(x[i]));
-  for (int i = n - 1; i >= 0; --i)
-    right[i] = i == n - 1 || (i + 1) % block == 0 ? std::fabs(x[i])
-                                                  : std::max(right[i + 1], std::fabs(x[i]));
-  // [i − reach, i + reach] is the end of one block's right part and the start of the next ones.
-  for (int i = 0; i < n; ++i) {
-    const int a = std::max(0, i - reach);
-    const int b = std::min(n - 1, i + reach);
-    float m = right[a];
-    const int mid = std::min(b, (a / block + 1) * block);
-    if (mid <= b) m = std::max(m, left[b]);
-    if (mid - 1 >= a && mid - 1 < n) m = std::max(m, right[a]);
-    out[i] = m;
-  }
-  return out;
-}
-
-std::vector<float> ShapeOf(const std::vector<float>& steer) {
-  const int reach = static_cast<int>(Knob("TX_SREACH", 48));
-  const float floor = static_cast<float>(Knob("TX_SFLOOR", 0.25));
-  std::vector<float> shape = NearbyLargest(steer, reach);
-  for (std::size_t i = 0; i < shape.size(); ++i) shape[i] = steer[i] / std::max(shape[i], floor);
-  return shape;
-}
-
 }  // namespace
 
 // Two boxes make a triangle: it turns keyboard taps into their average and keeps a wheel's curve.
@@ -166,13 +128,12 @@ Features BaseFeatures(const RaceChannels& d, int halfWidth) {
   for (float& v : f.Turn) v /= turnScale;
   f.Throttle = Smooth(d.Throttle, halfWidth);
   f.Brake = Smooth(d.Brake, halfWidth);
-  f.Shape = ShapeOf(f.Steer);
   return f;
 }
 
 Features Halve(const Features& f) {
   return {HalveChannel(f.Steer), HalveChannel(f.Turn), HalveChannel(f.Throttle),
-          HalveChannel(f.Brake), HalveChannel(f.Shape)};
+          HalveChannel(f.Brake)};
 }
 
 }  // namespace traxelo::align

@@ -23,9 +23,6 @@ struct Features {
   std::vector<float> Turn;      ///< its rate of change, likewise normalised
   std::vector<float> Throttle;  ///< 0 … 1, smoothed
   std::vector<float> Brake;     ///< 0 … 1, smoothed
-  /// The steering in units of its own largest size nearby: a gentle kink's arc the same shape
-  /// and size as a hairpin's, a corner taken with a little more lock the same as with less.
-  std::vector<float> Shape;
   int Size() const { return static_cast<int>(Steer.size()); }
 };
 
