@@ -107,7 +107,46 @@ std::vector<std::uint8_t> Trimmed(std::vector<std::uint8_t> informative) {
 // to there and would bunch the whole difference at one end. A steady stretch up to the end of
 // the reference, or up to where the run ended, has no place after it: it goes on at the pace
 // of the last twenty seconds.
-void FillSteady(std::vector<int>& path, std::vector<std::uint8_t> informative, int runLast) {
+// The first sample in (from, to) where the brake comes on, or `to`.
+int BrakeOnset(const std::vector<float>& brake, int from, int to) {
+  constexpr float On = 4.0f / 255;
+  for (int k = from + 1; k < to; ++k)
+    if (brake[k] > On && brake[k - 1] <= On) return k;
+  return to;
+}
+
+// Where a steady stretch's straight line bends: both cars run at their own pace until the
+// first of them brakes for the corner ahead, and the one that brakes earlier loses its time
+// there, not evenly along the straight.
+struct Braking {
+  double From;  // reference sample of the bend (the stretch's end when nobody brakes)
+  double At;    // the run's sample there
+  double Pace;  // the run's samples per reference sample before it
+};
+
+// From the stretch (i0, i1) of the reference and (j0, j1) of the run between two places the
+// warp knows. With both cruising at a pace ratio ρ and then braking, each over the time its
+// brake is on, to the corner's speed (which a pace scales like the straight's), the braking
+// covers about h of the distance at the straight's speed, and the distances agree when
+// ρ · ((iB − i0) + h · (i1 − iB)) = (jB − j0) + h · (j1 − jB).
+Braking BrakingZone(const RaceChannels& r, const RaceChannels& s, int i0, int i1, int j0, int j1) {
+  const double even = static_cast<double>(j1 - j0) / (i1 - i0);
+  Braking none{static_cast<double>(i0), static_cast<double>(j0), even};
+  if (j1 <= j0) return none;
+  const int iB = BrakeOnset(r.Brake, i0, i1);
+  const int jB = BrakeOnset(s.Brake, j0, j1);
+  if (iB >= i1 || jB >= j1) return none;
+  constexpr double h = 0.7;
+  const double pace = ((jB - j0) + h * (j1 - jB)) / ((iB - i0) + h * (i1 - iB));
+  // The first to brake: the reference at iB, or the run when it reaches jB.
+  const double from = std::min<double>(iB, i0 + (jB - j0) / pace);
+  const double at = j0 + pace * (from - i0);
+  if (!(pace > 0.5 * even && pace < 2 * even) || from <= i0 || from >= i1 || at >= j1) return none;
+  return {from, at, pace};
+}
+
+void FillSteady(std::vector<int>& path, std::vector<std::uint8_t> informative, int runLast,
+                const RaceChannels& r, const RaceChannels& sRun) {
   const int n = static_cast<int>(path.size());
   constexpr int ShortestSteady = 12;
   informative[0] = 1;
@@ -127,8 +166,13 @@ void FillSteady(std::vector<int>& path, std::vector<std::uint8_t> informative, i
     if (e < n && !pastRun && e - i >= ShortestSteady) {
       const double a = path[i - 1];
       const double b = path[e];
-      for (int k = i; k < e; ++k)
-        path[k] = static_cast<int>(std::nearbyint(a + (b - a) * (k - i + 1) / (e - i + 1)));
+      const Braking zone = BrakingZone(r, sRun, i - 1, e, path[i - 1], path[e]);
+      for (int k = i; k < e; ++k) {
+        const double at = k < zone.From
+                              ? a + zone.Pace * (k - (i - 1))
+                              : zone.At + (b - zone.At) * (k - zone.From) / (e - zone.From);
+        path[k] = static_cast<int>(std::nearbyint(at));
+      }
     } else if (e == n || (pastRun && e - i >= ShortestSteady)) {
       constexpr int PaceSpan = 20 * SamplesPerSecond;
       const int from = std::max(0, i - 1 - PaceSpan);
@@ -244,7 +288,8 @@ RaceResult WarpRace(const TInputData& reference, const TInputData& run) {
   }
   RaceResult result;
   path = SmoothOffsets(path);
-  FillSteady(path, Trimmed(Informative(rCut.Channels, halfWidth)), s[0].Size() - 1);
+  FillSteady(path, Trimmed(Informative(rCut.Channels, halfWidth)), s[0].Size() - 1, rCut.Channels,
+             sCut.Channels);
   // On the final path: the warp's own bends fit any steering a little.
   result.Match = MatchAlong(path, r[0], s[0], NearStands(path, rCut, sCut));
   const int raceSamples = reference.Seconds * SamplesPerSecond - LeadInSamples;
