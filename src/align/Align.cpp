@@ -107,11 +107,20 @@ std::vector<std::uint8_t> Trimmed(std::vector<std::uint8_t> informative) {
 // to there and would bunch the whole difference at one end. A steady stretch up to the end of
 // the reference, or up to where the run ended, has no place after it: it goes on at the pace
 // of the last twenty seconds.
-// The first sample in (from, to) where the brake comes on, or `to`.
+// The first sample in (from, to) where the brake comes on firmly, or `to`. A light touch says
+// little: keys only press the brake once the driver wants a good part of it, a wheel's pedal
+// shows the first of it, so only a braking that reaches half the pedal within half a second
+// counts, from where it starts.
 int BrakeOnset(const std::vector<float>& brake, int from, int to) {
   constexpr float On = 4.0f / 255;
-  for (int k = from + 1; k < to; ++k)
-    if (brake[k] > On && brake[k - 1] <= On) return k;
+  constexpr float Firm = 0.5f;
+  constexpr int Within = SamplesPerSecond / 2;
+  for (int k = from + 1; k < to; ++k) {
+    if (brake[k] <= On || brake[k - 1] > On) continue;
+    const int end = std::min(to, k + Within);
+    if (std::any_of(brake.begin() + k, brake.begin() + end, [](float b) { return b >= Firm; }))
+      return k;
+  }
   return to;
 }
 
