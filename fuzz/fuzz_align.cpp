@@ -109,6 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The warped run holds, at every reference sample, the run's sample at the mapped place.
   const WarpedReplay warped = WarpReplay(run, a.Correspondence);
+  Check(warped.DeltaSamples == a.DeltaSamples, "the warp and the alignment end the delta apart");
   for (int i = 0; i < static_cast<int>(a.Correspondence.size()); ++i) {
     const int m = a.Correspondence[i];
     Check(warped.Data.Steering[i / SamplesPerSecond][i % SamplesPerSecond] ==
@@ -132,8 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     extras.Sources.push_back({&warped.Data, referenceOffset});
     if (settings[0] & 0x02) {
-      extras.Deltas.push_back({0x00C0FF, referenceOffset,
-                               std::span<const std::int32_t>(warped.Map).first(a.DeltaSamples)});
+      extras.Deltas.push_back({0x00C0FF, referenceOffset, warped.deltaMap()});
     }
   }
   static const PatternSheet glyphs = SmallGlyphs();

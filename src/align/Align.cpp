@@ -334,18 +334,24 @@ Alignment Align(const TInputData& reference, const TInputData& run) {
     v = std::clamp(v, floor, static_cast<std::int32_t>(nS - 1));
     floor = v;
   }
-  // The run ends where the correspondence first reaches its last sample, unless that is the
-  // reference's own end.
-  const auto last = std::find(j.begin(), j.end(), nS - 1);
-  out.DeltaSamples = last == j.end() || last + 1 == j.end()
-                         ? j.size()
-                         : static_cast<std::size_t>(last - j.begin()) + 1;
+  out.DeltaSamples = SamplesWithDelta(j, static_cast<std::size_t>(nS));
   out.Confident = out.Match >= ConfidentMatch;
   return out;
 }
 
 std::vector<std::int32_t> AlignReplays(const TInputData& reference, const TInputData& run) {
   return Align(reference, run).Correspondence;
+}
+
+std::size_t SamplesWithDelta(std::span<const std::int32_t> correspondence, std::size_t runSamples) {
+  if (runSamples == 0) return 0;
+  // The run ends where the correspondence first reaches its last sample, unless that is the
+  // reference's own end.
+  const auto last = std::find(correspondence.begin(), correspondence.end(),
+                              static_cast<std::int32_t>(runSamples - 1));
+  return last == correspondence.end() || last + 1 == correspondence.end()
+             ? correspondence.size()
+             : static_cast<std::size_t>(last - correspondence.begin()) + 1;
 }
 
 double TimeDeltaAt(std::span<const std::int32_t> correspondence, std::size_t i) {

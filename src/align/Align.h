@@ -47,6 +47,11 @@ Alignment Align(const TInputData& reference, const TInputData& run);
 /// Time and memory grow linearly with the replays' length.
 std::vector<std::int32_t> AlignReplays(const TInputData& reference, const TInputData& run);
 
+/// How many reference samples, from the first, have a delta in a correspondence to a run of
+/// `runSamples` samples: up to the first that reaches the run's last sample, unless that is the
+/// last reference sample (then all of them). 0 for a run without samples.
+std::size_t SamplesWithDelta(std::span<const std::int32_t> correspondence, std::size_t runSamples);
+
 /// How far the run is behind the reference at reference sample i, in seconds: (j(i) − i) / 32.
 /// Positive where the run is slower.
 double TimeDeltaAt(std::span<const std::int32_t> correspondence, std::size_t i);

@@ -37,6 +37,8 @@ WarpedReplay WarpReplay(const TInputData& reference, const TInputData& run) {
 WarpedReplay WarpReplay(const TInputData& run, std::vector<std::int32_t> map) {
   WarpedReplay w;
   w.Data = WarpThrough(run, map);
+  w.DeltaSamples =
+      align::SamplesWithDelta(map, static_cast<std::size_t>(run.Seconds) * SamplesPerSecond);
   w.Map = std::move(map);
   return w;
 }

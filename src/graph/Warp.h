@@ -12,6 +12,14 @@ namespace traxelo {
 struct WarpedReplay {
   std::vector<std::int32_t> Map;  ///< reference sample i → the run's sample at the same place
   TInputData Data;                ///< sample i is the run's sample Map[i], in every channel
+  /// How many of Map's first entries have a delta: past the place where the run ended there
+  /// is none, and its trace (and the delta scale) stops there.
+  std::size_t DeltaSamples = 0;
+
+  /// The part of the map that carries a delta, for the run's delta trace.
+  std::span<const std::int32_t> deltaMap() const {
+    return std::span<const std::int32_t>(Map).first(DeltaSamples);
+  }
 };
 
 /// The run's samples at the reference's: sample i of the result is `run`'s sample map[i]. The

@@ -270,4 +270,21 @@ TEST(AlignDelta, IsTheDistanceInSecondsPositiveWhenTheRunIsBehind) {
   EXPECT_EQ(traxelo::align::TimeDeltaAt(j, 3), 1.0);
 }
 
+// The delta ends where the correspondence first reaches the run's last sample, unless only the
+// reference's last sample does; a run without samples has none.
+TEST(AlignDelta, EndsWhereTheRunEnds) {
+  const struct {
+    std::vector<std::int32_t> Map;
+    std::size_t RunSamples;
+    std::size_t Expected;
+  } cases[] = {
+      {{0, 1, 2, 3}, 10, 4},   {{0, 1, 2, 9}, 10, 4}, {{0, 5, 9, 9, 9}, 10, 3},
+      {{0, 0, 0}, 1, 1},       {{0, 1}, 0, 0},        {{}, 5, 0},
+      {{0, 4, 4, 6, 7}, 5, 2},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(traxelo::align::SamplesWithDelta(c.Map, c.RunSamples), c.Expected)
+        << ::testing::PrintToString(c.Map) << " of " << c.RunSamples;
+}
+
 }  // namespace
