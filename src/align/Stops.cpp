@@ -11,6 +11,11 @@ namespace {
 constexpr float StillSteer = 8.0f / 128;
 constexpr float StillPedal = 2.0f / 255;
 constexpr int ShortestStand = 2 * SamplesPerSecond;
+// The last moments of slowing down and the first of setting off again cover only a few metres,
+// less than the other car drives in a few samples: they go with the stand, so that the warp
+// never has to follow a car many times slower than the other.
+constexpr int SlowBefore = 24;
+constexpr int SlowAfter = 48;
 
 bool Still(const RaceChannels& c, int k) {
   return std::fabs(c.Steer[k]) <= StillSteer && c.Throttle[k] <= StillPedal &&
@@ -30,7 +35,10 @@ WithoutStops CutStops(RaceChannels channels) {
     }
     int e = k;
     while (e < n && Still(channels, e)) ++e;
-    if (e - k >= ShortestStand) stands.emplace_back(k, e);
+    if (e - k >= ShortestStand) {
+      const int from = std::max(stands.empty() ? 0 : stands.back().second, k - SlowBefore);
+      stands.emplace_back(from, std::min(n, e + SlowAfter));
+    }
     k = e;
   }
   if (stands.empty()) {
