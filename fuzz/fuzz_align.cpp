@@ -110,6 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The warped run holds, at every reference sample, the run's sample at the mapped place.
   const WarpedReplay warped = WarpReplay(run, a.Correspondence);
   Check(warped.DeltaSamples == a.DeltaSamples, "the warp and the alignment end the delta apart");
+  const WarpedReplay judged = WarpReplay(run, a);
+  Check(judged.Map == warped.Map && judged.Confident == a.Confident && judged.Match == a.Match,
+        "the warp from the alignment lost its match");
   for (int i = 0; i < static_cast<int>(a.Correspondence.size()); ++i) {
     const int m = a.Correspondence[i];
     Check(warped.Data.Steering[i / SamplesPerSecond][i % SamplesPerSecond] ==
