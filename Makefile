@@ -66,13 +66,14 @@ icons:
 
 # Coverage-guided fuzzing with libFuzzer (clang), ASan and UBSan. FUZZ_TARGET picks the target:
 # reader (the decoder, seeds in fuzz/corpus), load (file bytes to a redraw, fuzz/corpus-load),
-# readme (the about box's text, fuzz/corpus-readme) or options (traxelo-cli's command line,
-# fuzz/corpus-options).
+# readme (the about box's text, fuzz/corpus-readme), options (traxelo-cli's command line,
+# fuzz/corpus-options) or align (two runs' alignment, warp and delta redraw, fuzz/corpus-align).
 FUZZ_TARGET ?= reader
 FUZZ_SEEDS_reader = fuzz/corpus
 FUZZ_SEEDS_load = fuzz/corpus-load
 FUZZ_SEEDS_readme = fuzz/corpus-readme
 FUZZ_SEEDS_options = fuzz/corpus-options
+FUZZ_SEEDS_align = fuzz/corpus-align
 
 fuzz:
 	@bash scripts/setup fuzz

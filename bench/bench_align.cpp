@@ -1,6 +1,7 @@
 // Alignment benchmarks on two runs of the driver model (wheel against keyboard, the harder mix):
-// six minutes and one hour of racing, so their ratio shows whether the cost stays linear.
-// Peak memory is measured from outside: /usr/bin/time -v traxelo-cli align on the hour's files.
+// six minutes, one hour and three hours of racing, so their ratios show whether the cost stays
+// linear. Peak memory is measured from outside: /usr/bin/time -v traxelo-cli align on the files
+// of `traxelo-align-accuracy --write SECONDS DIR`.
 
 #include <benchmark/benchmark.h>
 
@@ -42,4 +43,7 @@ BENCHMARK_CAPTURE(BM_Align, six_minutes, 360)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Align, one_hour, 3600)
     ->Name("BM_Align/one_hour")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Align, three_hours, 3 * 3600)
+    ->Name("BM_Align/three_hours")
     ->Unit(benchmark::kMillisecond);

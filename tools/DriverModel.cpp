@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "ModelRandom.h"
+
 namespace traxelo::drivermodel {
 namespace {
 
@@ -11,27 +13,6 @@ constexpr double Pi = 3.14159265358979323846;
 constexpr int LeadInSamples = LeadInSeconds * SamplesPerSecond;
 constexpr double Dt = 1.0 / SamplesPerSecond;
 constexpr double Grid = 0.5;  // metres between the points of the speed profile
-
-// Our own generator: the standard distributions differ between library versions, and the
-// samples must come out byte for byte the same everywhere.
-class Random {
- public:
-  explicit Random(std::uint64_t seed)
-      : m_state(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {}
-  std::uint64_t Next() {
-    std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  double Uniform(double lo, double hi) { return lo + (hi - lo) * ((Next() >> 11) * 0x1.0p-53); }
-  bool Chance(double p) { return Uniform(0, 1) < p; }
-  // Roughly normal: the sum of three uniforms, scaled to unit spread.
-  double Normal() { return (Uniform(-1, 1) + Uniform(-1, 1) + Uniform(-1, 1)); }
-
- private:
-  std::uint64_t m_state;
-};
 
 double SmoothStep(double x) {
   x = std::clamp(x, 0.0, 1.0);
@@ -70,17 +51,19 @@ double Circuit::LapLength() const {
   return sum;
 }
 
-Circuit MakeCircuit(std::uint32_t seed, int corners, double longStraights) {
+Circuit MakeCircuit(std::uint32_t seed, int corners, double longStraights, double kinks) {
   Random rnd(seed ^ 0xC1C1u);
-  // Its own stream, so that circuits without long straights stay as they always were.
+  // Their own streams, so that circuits without long straights or kinks stay as they were.
   Random flat(seed ^ 0xF1A7u);
+  Random gentle(seed ^ 0x6E17u);
   Circuit c;
   for (int i = 0; i < corners; ++i) {
     // Now and then two corners follow closely: an S-bend or a double apex.
     double straight = rnd.Chance(0.25) ? rnd.Uniform(15, 50) : rnd.Uniform(80, 520);
     if (longStraights > 0 && flat.Chance(longStraights)) straight = flat.Uniform(600, 1600);
     c.Sections.push_back({straight, 0, 0});
-    const double severity = rnd.Uniform(0.15, 1.0);
+    double severity = rnd.Uniform(0.15, 1.0);
+    if (kinks > 0 && gentle.Chance(kinks)) severity = gentle.Uniform(0.0, 0.1);
     const int direction = rnd.Chance(0.5) ? -1 : 1;
     c.Sections.push_back({rnd.Uniform(45, 110) + 70 * (1 - severity), direction, severity});
   }
@@ -96,7 +79,7 @@ Run Drive(const Circuit& circuit, const Driver& driver, double laps) {
   const int sectionCount = static_cast<int>(circuit.Sections.size());
 
   // The driver's lasting traits, then each lap's habits around them.
-  const double basePace = rnd.Uniform(0.95, 1.05);
+  const double basePace = rnd.Uniform(0.95, 1.05) * driver.PaceScale;
   const double basePressure = rnd.Uniform(0.9, 1.1);
   const double baseSteer = rnd.Uniform(0.9, 1.1);
   const double liftSeconds = rnd.Uniform(0.08, 0.35);
@@ -111,6 +94,12 @@ Run Drive(const Circuit& circuit, const Driver& driver, double laps) {
   const auto habitAt = [&](int lap, int section) -> const SectionHabit& {
     return habits[static_cast<std::size_t>(std::min(lap, totalLaps - 1) * sectionCount + section)];
   };
+  // The new habits draw from streams of their own, so that the drivers without them stay as
+  // they were.
+  Random earlyRnd(driver.Seed ^ 0xEA71u);
+  std::vector<double> early(habits.size(), 0.0);
+  if (driver.EarlyBraking > 0)
+    for (double& e : early) e = earlyRnd.Uniform(0, driver.EarlyBraking);
 
   // The speed profile along the whole distance: limits from corners and straights, then what the
   // car can reach accelerating forwards and braking backwards.
@@ -150,7 +139,20 @@ Run Drive(const Circuit& circuit, const Driver& driver, double laps) {
       if (next == s) break;
     }
     decel[p] = 12.5 * habitAt(nextLap, next).Pressure;
+    // Braking early: the corner's speed is reached that long before the corner.
+    const double earlySeconds =
+        early[static_cast<std::size_t>(std::min(nextLap, totalLaps - 1) * sectionCount + next)];
+    if (sec.Direction == 0 && earlySeconds > 0) {
+      const Section& corner = circuit.Sections[static_cast<std::size_t>(next)];
+      const double cornerSpeed = (74 - 54 * corner.Severity) * habitAt(nextLap, next).Pace;
+      const double ahead =
+          (nextLap - lap) * lapLength + starts[static_cast<std::size_t>(next)] - inLap;
+      if (ahead < earlySeconds * cornerSpeed) limit[p] = std::min(limit[p], cornerSpeed);
+    }
   }
+  // A stop: the car slows down to a stand there, and sets off again from rest.
+  const double stopAt = driver.StopAtLap >= 0 ? driver.StopAtLap * lapLength : -1;
+  if (stopAt >= 0) limit[std::clamp(static_cast<int>(stopAt / Grid), 0, points - 1)] = 0;
   std::vector<double> v(points);
   v[0] = 0;
   for (int p = 1; p < points; ++p) {
@@ -173,8 +175,15 @@ Run Drive(const Circuit& circuit, const Driver& driver, double laps) {
   double x = 0;
   int k = LeadInSamples;
   int finish = -1;
+  Stop stop{-1, -1, -1};
   while (true) {
     pos.push_back(x);
+    if (stopAt >= 0 && stop.Still < 0 && x >= stopAt - Grid) {
+      stop.Still = k;
+      const int standing = static_cast<int>(std::lround(driver.StopSeconds * SamplesPerSecond));
+      for (int m = 0; m < standing; ++m) pos.push_back(x), ++k;
+      stop.Rejoin = k + 1;
+    }
     if (finish < 0 && x >= raceDistance) finish = k;
     if (finish >= 0 && (k + 1) % SamplesPerSecond == 0) break;
     const double speed = std::max(1.0, at(v, x));
@@ -184,6 +193,15 @@ Run Drive(const Circuit& circuit, const Driver& driver, double laps) {
   }
   const int n = static_cast<int>(pos.size());
   run.Position = pos;
+  const auto standing = [&](int i) { return i >= stop.Still && i < stop.Rejoin; };
+  if (stop.Still >= 0) {
+    // It slows down from where the speed last rose.
+    stop.Slowing = stop.Still;
+    while (stop.Slowing > LeadInSamples + 1 && pos[stop.Slowing] - pos[stop.Slowing - 1] <=
+                                                   pos[stop.Slowing - 1] - pos[stop.Slowing - 2])
+      --stop.Slowing;
+    run.Stops.push_back(stop);
+  }
 
   // What the driver wants from the pedals and the wheel, sample by sample.
   steerWanted.assign(n, 0);
@@ -223,6 +241,22 @@ Run Drive(const Circuit& circuit, const Driver& driver, double laps) {
       blipLeft -= 1;
     }
     steerWanted[i] = at(steerShape, xi) + wander + blip + 1.2 * driver.Noise * rnd.Normal();
+    if (standing(i)) {
+      // Standing: feet off the pedals, the hands still on the wheel.
+      steerWanted[i] = 0.5 * driver.Noise * rnd.Normal();
+      throttleWanted[i] = 0;
+      brakeWanted[i] = 0;
+    }
+  }
+  if (stop.Still >= 0) {
+    // Half the stops are spins: a catch of the wheel in the last second before the stand.
+    Random spin(driver.Seed ^ 0x5B1Eu);
+    if (spin.Chance(0.5)) {
+      const double size = spin.Uniform(40, 110) * (spin.Chance(0.5) ? -1 : 1);
+      for (int i = std::max(LeadInSamples, stop.Still - SamplesPerSecond); i < stop.Still; ++i)
+        steerWanted[i] +=
+            size * std::sin(Pi * (i - stop.Still + SamplesPerSecond) / SamplesPerSecond);
+    }
   }
   // The throttle comes off a moment before each braking.
   const int lift = static_cast<int>(std::lround(liftSeconds * SamplesPerSecond));
@@ -342,84 +376,6 @@ Pair MakeVariedPair(std::uint32_t seed, double raceSeconds, InputStyle reference
   pair.Reference = Drive(pair.Track, driver(seed * 2u + 101u, referenceStyle), laps);
   pair.Other = Drive(pair.Track, driver(seed * 2u + 102u, otherStyle), laps);
   return pair;
-}
-
-Run Truncate(const Run& run, int samples) {
-  const int seconds = std::clamp(samples / SamplesPerSecond, 0, run.Data.Seconds);
-  const int n = seconds * SamplesPerSecond;
-  Run cut;
-  cut.Data.Seconds = seconds;
-  cut.Data.Steering.assign(run.Data.Steering.begin(), run.Data.Steering.begin() + seconds);
-  cut.Data.Acceleration.assign(run.Data.Acceleration.begin(),
-                               run.Data.Acceleration.begin() + seconds);
-  cut.Data.Brakes.assign(run.Data.Brakes.begin(), run.Data.Brakes.begin() + seconds);
-  cut.Data.Buttons.assign(run.Data.Buttons.begin(), run.Data.Buttons.begin() + seconds);
-  cut.Position.assign(run.Position.begin(), run.Position.begin() + n);
-  for (int e : run.BrakeOnsets)
-    if (e < n) cut.BrakeOnsets.push_back(e);
-  for (int e : run.Apexes)
-    if (e < n) cut.Apexes.push_back(e);
-  return cut;
-}
-
-std::vector<int> TrueCorrespondence(const Run& reference, const Run& run) {
-  const int nR = reference.Samples();
-  const int nS = run.Samples();
-  std::vector<int> j(static_cast<std::size_t>(nR), 0);
-  if (nS == 0) return j;
-  const auto begin = run.Position.begin() + std::min(nS - 1, LeadInSamples);
-  for (int i = 0; i < nR; ++i) {
-    if (i <= LeadInSamples || nS <= LeadInSamples) {
-      j[i] = std::min(i, nS - 1);
-      continue;
-    }
-    const double place = reference.Position[i];
-    const auto it = std::lower_bound(begin, run.Position.end(), place);
-    if (it == run.Position.end()) {
-      j[i] = nS - 1;
-      continue;
-    }
-    int k = static_cast<int>(it - run.Position.begin());
-    if (k > LeadInSamples && place - run.Position[k - 1] < *it - place) --k;
-    j[i] = k;
-  }
-  return j;
-}
-
-Score ScoreCorrespondence(const std::vector<int>& j, const Run& reference, const Run& run) {
-  Score score;
-  const auto truth = TrueCorrespondence(reference, run);
-  const int nR = reference.Samples();
-  std::vector<int> errors;
-  for (int i = LeadInSamples; i < nR && i < static_cast<int>(j.size()); ++i)
-    errors.push_back(std::abs(j[i] - truth[i]));
-  if (!errors.empty()) {
-    std::sort(errors.begin(), errors.end());
-    const auto rank = [&](double q) {
-      const auto r = static_cast<std::size_t>(std::ceil(q * errors.size())) - 1;
-      return static_cast<double>(errors[std::min(r, errors.size() - 1)]);
-    };
-    score.Median = rank(0.5);
-    score.P95 = rank(0.95);
-  }
-  // Events only where the run reached the same place.
-  const double reached = run.Position.empty() ? 0 : run.Position.back();
-  int hits = 0;
-  double* shares[2] = {&score.BrakeShare, &score.ApexShare};
-  int which = 0;
-  for (const auto* events : {&reference.BrakeOnsets, &reference.Apexes}) {
-    int scored = 0, hit = 0;
-    for (int e : *events) {
-      if (e >= static_cast<int>(j.size()) || reference.Position[e] > reached) continue;
-      ++scored;
-      if (std::abs(j[e] - truth[e]) <= 3) ++hit;
-    }
-    *shares[which++] = scored ? static_cast<double>(hit) / scored : 1.0;
-    score.Events += scored;
-    hits += hit;
-  }
-  score.EventShare = score.Events ? static_cast<double>(hits) / score.Events : 1.0;
-  return score;
 }
 
 }  // namespace traxelo::drivermodel

@@ -27,7 +27,10 @@ struct Circuit {
 /// An invented circuit of straights and corners, the same for the same seed. With
 /// `longStraights` > 0 that share of the straights (on average) is a long flat stretch of
 /// 0.6 … 1.6 km, where the inputs say nothing for many seconds.
-Circuit MakeCircuit(std::uint32_t seed, int corners = 14, double longStraights = 0);
+/// With `kinks` > 0 that share of the corners (on average) is a gentle kink: a small, slow
+/// steering arc taken nearly flat out.
+Circuit MakeCircuit(std::uint32_t seed, int corners = 14, double longStraights = 0,
+                    double kinks = 0);
 
 /// How the driver's inputs reach the game.
 enum class InputStyle { Wheel, Keyboard };
@@ -44,6 +47,17 @@ struct Driver {
   /// Spread of the braking pressure per corner around the driver's own, ±; the driver's own
   /// stays within ±10 %, so the whole stays within ±15 %.
   double PressureSpread = 0.045;
+  double PaceScale = 1;     ///< the driver's whole pace: 0.75 laps a quarter slower
+  double EarlyBraking = 0;  ///< seconds: each brake point up to this much earlier
+  double StopAtLap = -1;    ///< laps from the start where the car stops; < 0 never
+  double StopSeconds = 0;   ///< how long it stands there before it rejoins from rest
+};
+
+/// Where a car came to a stand and set off again, as samples of its run.
+struct Stop {
+  int Slowing = 0;  ///< the car starts to slow down for the stop
+  int Still = 0;    ///< the first sample standing
+  int Rejoin = 0;   ///< the first sample moving again
 };
 
 /// A driven run: the replay's channels and, for every sample, where the car was.
@@ -55,6 +69,8 @@ struct Run {
   std::vector<int> BrakeOnsets;
   /// Samples where the car passes the middle of a corner.
   std::vector<int> Apexes;
+  /// Where the car stood still; its place there says nothing of the other run's time.
+  std::vector<Stop> Stops;
   int Samples() const { return static_cast<int>(Position.size()); }
 };
 
@@ -80,6 +96,30 @@ Pair MakePair(std::uint32_t seed, double raceSeconds, InputStyle referenceStyle,
 Pair MakeVariedPair(std::uint32_t seed, double raceSeconds, InputStyle referenceStyle,
                     InputStyle otherStyle);
 
+/// The kinds of pairs that players compare, each harder than two calm drivers in its own way.
+enum class PairKind {
+  Calm,            ///< `MakePair`, the style mix from the seed
+  Varied,          ///< `MakeVariedPair`, the style mix from the seed
+  KeyboardWheel,   ///< a varied pair, keys against a wheel (either way round)
+  Kinks,           ///< a circuit with many gentle kinks
+  Slower,          ///< one driver a quarter slower (either way round), braking up to 1 s earlier
+  RunStops,        ///< the run stops for 3–60 s mid-race (a spin or an off), then rejoins
+  ReferenceStops,  ///< the reference does
+  Retires,         ///< the run ends at about 60 % of the race
+  ExtraLap,        ///< the run drives one lap more
+  MissingLap,      ///< the run drives one lap less
+  OtherCircuit,    ///< the run is on a different circuit: there is no true correspondence
+};
+
+/// Every kind, in the order above.
+std::vector<PairKind> AllKinds();
+
+/// A short name for a kind, "run-stops".
+const char* KindName(PairKind kind);
+
+/// A pair of `kind` from `seed`, about `raceSeconds` of racing; the knobs as `MakeVariedPair`.
+Pair MakeKindPair(PairKind kind, std::uint32_t seed, double raceSeconds);
+
 /// For every sample i of `reference`, the sample of `run` nearest to the same place: the lead-in
 /// maps to itself, and places the run never reached map to its last sample.
 std::vector<int> TrueCorrespondence(const Run& reference, const Run& run);
@@ -92,9 +132,15 @@ struct Score {
   int Events = 0;         ///< how many brake onsets and apexes were scored
   double BrakeShare = 0;  ///< the share among brake onsets alone
   double ApexShare = 0;   ///< the share among apexes alone
+  /// Stops of either run, and how many of them the correspondence recovered from: within 8
+  /// samples at the first apex after the rejoin and at 95 % of the samples from there on.
+  int Stops = 0;
+  int Recovered = 0;
 };
 
-/// Scores `j` (one entry per reference sample) against the true correspondence.
+/// Scores `j` (one entry per reference sample) against the true correspondence. Around a stop
+/// of either run, from where it slows down to the first apex after it rejoins, the samples and
+/// events are left out: there the recovery is scored instead.
 Score ScoreCorrespondence(const std::vector<int>& j, const Run& reference, const Run& run);
 
 }  // namespace traxelo::drivermodel

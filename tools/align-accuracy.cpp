@@ -1,5 +1,6 @@
-// traxelo-align-accuracy --write SECONDS DIR: writes the benchmarks' pair of that length as
-// DIR/reference.krx and DIR/run.krx, to measure traxelo-cli align from outside.
+// traxelo-align-accuracy --write SECONDS DIR [KIND SEED]: writes the benchmarks' pair of that
+// length (or a pair of that kind) as DIR/reference.krx and DIR/run.krx, to measure traxelo-cli
+// align from outside.
 // traxelo-align-accuracy [--varied] [SECONDS...]: scores the alignment against the driver model's
 // truth on pairs of runs of the given race lengths (default 2 minutes to 1 hour), all style
 // mixes, PAIRS pairs per length (environment, default 4). With --varied the drivers' knobs and
@@ -8,6 +9,12 @@
 // percentile of |j − j_true| in samples, the share of brake onsets and apexes placed within 3
 // samples over all pairs, and the worst pair's share.
 // With MISSES=1 in the environment it also lists every event placed more than 3 samples off.
+// traxelo-align-accuracy --kinds SEEDS SECONDS [KIND...]: every kind of hard pair (or those
+// named) on seeds 1 … SEEDS: per pair the scores, the stops recovered and the match; per kind
+// the spread over the seeds.
+// traxelo-align-accuracy --trace KIND-NUMBER SEED SECONDS: every fourth reference sample of one
+// pair of a kind (numbered as listed by --kinds, from 0): i, j_true, j, the error, the
+// reference's steering, the run's steering at j_true and the reference's brake.
 
 #include <algorithm>
 #include <chrono>
@@ -68,12 +75,87 @@ void ListMisses(const std::vector<int>& j, const drivermodel::Pair& pair) {
   list(pair.Reference.Apexes, "apex");
 }
 
+// The smallest, middle and largest of some figures, "0.0/1.0/2.0".
+std::string Spread(std::vector<double> x) {
+  if (x.empty()) return "-";
+  std::sort(x.begin(), x.end());
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f/%.2f/%.2f", x.front(), x[x.size() / 2], x.back());
+  return text;
+}
+
+int RunKinds(int seeds, double seconds, const std::vector<std::string>& only) {
+  const bool misses = std::getenv("MISSES") != nullptr;
+  std::printf("%-13s %5s %6s %6s %6s %6s %6s %5s %6s %4s %7s\n", "kind", "seed", "median", "p95",
+              "share", "brakes", "apexes", "stops", "match", "conf", "ms");
+  for (const drivermodel::PairKind kind : drivermodel::AllKinds()) {
+    const std::string name = drivermodel::KindName(kind);
+    if (!only.empty() && std::find(only.begin(), only.end(), name) == only.end()) continue;
+    std::vector<double> medians, p95s, shares, matches;
+    int stops = 0, recovered = 0, confident = 0;
+    for (int seed = 1; seed <= seeds; ++seed) {
+      const auto pair = drivermodel::MakeKindPair(kind, static_cast<std::uint32_t>(seed), seconds);
+      const auto t0 = std::chrono::steady_clock::now();
+      const align::Alignment a = align::Align(pair.Reference.Data, pair.Other.Data);
+      const auto ms =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+      const std::vector<int> j(a.Correspondence.begin(), a.Correspondence.end());
+      const auto score = drivermodel::ScoreCorrespondence(j, pair.Reference, pair.Other);
+      std::printf("%-13s %5d %6.1f %6.1f %6.3f %6.3f %6.3f %2d/%-2d %6.3f %4s %7.1f\n",
+                  name.c_str(), seed, score.Median, score.P95, score.EventShare, score.BrakeShare,
+                  score.ApexShare, score.Recovered, score.Stops, a.Match,
+                  a.Confident ? "yes" : "no", ms);
+      if (misses) ListMisses(j, pair);
+      medians.push_back(score.Median);
+      p95s.push_back(score.P95);
+      shares.push_back(score.EventShare);
+      matches.push_back(a.Match);
+      stops += score.Stops;
+      recovered += score.Recovered;
+      confident += a.Confident;
+    }
+    std::printf(
+        "== %-13s median %s  p95 %s  share %s  stops recovered %d/%d  match %s  confident "
+        "%d/%d\n",
+        name.c_str(), Spread(medians).c_str(), Spread(p95s).c_str(), Spread(shares).c_str(),
+        recovered, stops, Spread(matches).c_str(), confident, seeds);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::string_view(argv[1]) == "--write") {
-    const auto pair =
+  if (argc == 5 && std::string_view(argv[1]) == "--trace") {
+    const auto kinds = drivermodel::AllKinds();
+    const auto kind = kinds[std::min<std::size_t>(std::atoi(argv[2]), kinds.size() - 1)];
+    const auto pair = drivermodel::MakeKindPair(
+        kind, static_cast<std::uint32_t>(std::atoi(argv[3])), std::atof(argv[4]));
+    const auto a = align::Align(pair.Reference.Data, pair.Other.Data);
+    const auto truth = drivermodel::TrueCorrespondence(pair.Reference, pair.Other);
+    for (std::size_t i = 0; i < truth.size(); i += 4) {
+      const auto at = [](const TInputData& d, std::size_t k) {
+        return static_cast<int>(
+            static_cast<std::int8_t>(d.Steering[k / SamplesPerSecond][k % SamplesPerSecond]));
+      };
+      const std::size_t t = static_cast<std::size_t>(truth[i]);
+      std::printf("%zu %d %d %d %d %d %d\n", i, truth[i], a.Correspondence[i],
+                  a.Correspondence[i] - truth[i], at(pair.Reference.Data, i),
+                  t < static_cast<std::size_t>(pair.Other.Samples()) ? at(pair.Other.Data, t) : 0,
+                  pair.Reference.Data.Brakes[i / 32][i % 32]);
+    }
+    return 0;
+  }
+  if (argc >= 4 && std::string_view(argv[1]) == "--kinds")
+    return RunKinds(std::atoi(argv[2]), std::atof(argv[3]), {argv + 4, argv + argc});
+  if ((argc == 4 || argc == 6) && std::string_view(argv[1]) == "--write") {
+    auto pair =
         drivermodel::MakePair(9, std::atof(argv[2]), InputStyle::Wheel, InputStyle::Keyboard);
+    for (const drivermodel::PairKind kind : drivermodel::AllKinds()) {
+      if (argc == 6 && drivermodel::KindName(kind) == std::string_view(argv[4]))
+        pair = drivermodel::MakeKindPair(kind, static_cast<std::uint32_t>(std::atoi(argv[5])),
+                                         std::atof(argv[2]));
+    }
     const std::string dir = argv[3];
     testing::WriteBytes(dir + "/reference.krx", testing::MakeReplayFile(pair.Reference.Data));
     testing::WriteBytes(dir + "/run.krx", testing::MakeReplayFile(pair.Other.Data));

@@ -8,12 +8,49 @@
 
 namespace traxelo::align {
 
+/// A match below this is not trusted: the runs do not look like the same circuit.
+inline constexpr double ConfidentMatch = 0.7;
+
+/// What the alignment of a run to a reference found.
+struct Alignment {
+  /// For every reference sample i, the run's sample j(i) at the same place (see `AlignReplays`).
+  std::vector<std::int32_t> Correspondence;
+  /// How many reference samples, from the first, have a delta: past the place where the run
+  /// ended (it retired, or finished a lap short) the reference has nothing to compare with.
+  /// `ReferenceSamples` when the run went as far; 0 when the run holds no sample.
+  std::size_t DeltaSamples = 0;
+  /// The reference's sample count (the correspondence's size, unless the run is empty).
+  std::size_t ReferenceSamples = 0;
+  /// How well the runs agree along the correspondence, 0 … 1: the share of the race where
+  /// the run keeps a pace a driver on the same circuit could (0.6 … 1.6 s per second of the
+  /// reference over four seconds), squared, times the mean correlation of the two runs'
+  /// smoothed steering, its rate of change, throttle and brake, each sample of the reference
+  /// against the run's at the same place (a negative correlation counts as 0). Up to where the
+  /// run ends; the seconds around a stand are left out; less than two seconds of racing score
+  /// 0. Over five minutes of racing, runs of one circuit score 0.8 or more however different
+  /// the drivers, and runs of different circuits 0.4 or less.
+  double Match = 0;
+  /// Match ≥ `ConfidentMatch`: the correspondence can be trusted.
+  bool Confident = false;
+
+  /// Whether the run ends before the reference's place does.
+  bool runEndsEarly() const { return DeltaSamples < ReferenceSamples; }
+};
+
+/// The alignment of `run` to `reference`, with its match and where the run ends.
+Alignment Align(const TInputData& reference, const TInputData& run);
+
 /// For every sample i of `reference`, the sample j(i) of `run` where the car was at the same
 /// place on the track, found from the inputs alone. The result has one entry per reference
 /// sample; it never decreases, stays within 0 ≤ j < the run's sample count, and maps the lead-in
 /// to itself. Identical replays give j(i) = i. Empty when either replay holds no sample.
 /// Time and memory grow linearly with the replays' length.
 std::vector<std::int32_t> AlignReplays(const TInputData& reference, const TInputData& run);
+
+/// How many reference samples, from the first, have a delta in a correspondence to a run of
+/// `runSamples` samples: up to the first that reaches the run's last sample, unless that is the
+/// last reference sample (then all of them). 0 for a run without samples.
+std::size_t SamplesWithDelta(std::span<const std::int32_t> correspondence, std::size_t runSamples);
 
 /// How far the run is behind the reference at reference sample i, in seconds: (j(i) − i) / 32.
 /// Positive where the run is slower.

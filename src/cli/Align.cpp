@@ -1,4 +1,5 @@
-// traxelo-cli align [--csv] REFERENCE RUN: where the run is at each moment of the reference.
+// traxelo-cli align [--csv | --json] REFERENCE RUN: where the run is at each moment of the
+// reference, and whether the two look like the same circuit at all.
 
 #include "cli/Align.h"
 
@@ -23,7 +24,7 @@ namespace traxelo::cli {
 namespace {
 
 constexpr const char* AlignUsage =
-    "Usage: traxelo-cli align [--csv] REFERENCE RUN\n"
+    "Usage: traxelo-cli align [--csv | --json] REFERENCE RUN\n"
     "\n"
     "Finds, for every sample of REFERENCE, the sample of RUN at the same place on the track,\n"
     "from the inputs alone, and how far RUN is behind (positive) or ahead (negative).\n"
@@ -32,10 +33,20 @@ constexpr const char* AlignUsage =
     "  --csv       one line per sample of REFERENCE with the header\n"
     "                ref_sample,run_sample,delta\n"
     "              delta = (run_sample - ref_sample) / 32 seconds, five decimals\n"
+    "  --json      one JSON object: reference, run, samples (of REFERENCE), delta_end\n"
+    "              (seconds, at the last sample of REFERENCE that has a delta), match\n"
+    "              (0 to 1), confident (match >= 0.70) and run_ends_at (the first\n"
+    "              sample of REFERENCE past the place where RUN ends, or null)\n"
     "  -h, --help  show this help\n"
     "  --          end of options (for file names that start with '-')\n"
     "\n"
-    "Without --csv: a short summary (delta at the end, where RUN gains and loses most).\n"
+    "Without --csv or --json: a short summary (delta at the end, where RUN ends if it ends\n"
+    "before REFERENCE does, where RUN gains and loses most).\n"
+    "\n"
+    "match: how well the inputs agree along the correspondence, 0 to 1. Runs of one circuit\n"
+    "score 0.8 or more, however different the drivers; runs of different circuits 0.4 or\n"
+    "less. Without --json, a RUN whose match is below 0.70 gets a warning on standard error:\n"
+    "the table is still written.\n"
     "\n"
     "Exit status: 0 on success, 1 when a file cannot be loaded, 2 on a usage error.\n";
 
@@ -91,15 +102,20 @@ void WriteCsv(const std::vector<std::int32_t>& j) {
   std::fwrite(out.data(), 1, out.size(), stdout);
 }
 
-// Where the run loses most over any ten seconds of the reference, and where it gains most.
-void WriteSummary(const std::string& reference, const std::string& run,
-                  const std::vector<std::int32_t>& j) {
-  const auto n = static_cast<std::int64_t>(j.size());
+// Where the run loses most over any ten seconds of the reference, and where it gains most; past
+// the place where the run ended there is no delta.
+void WriteSummary(const std::string& reference, const std::string& run, const align::Alignment& a) {
+  const std::vector<std::int32_t>& j = a.Correspondence;
+  const auto n = static_cast<std::int64_t>(a.DeltaSamples);
   const auto delta = [&](std::int64_t i) { return static_cast<std::int64_t>(j[i]) - i; };
-  std::printf("reference: %s (%lld samples)\n", EscapeText(reference).c_str(),
-              static_cast<long long>(n));
+  std::printf("reference: %s (%zu samples)\n", EscapeText(reference).c_str(), a.ReferenceSamples);
   std::printf("run:       %s\n", EscapeText(run).c_str());
-  std::printf("delta at the end: %s\n", DeltaText(delta(n - 1)).c_str());
+  std::printf("delta at the end: %s\n", DeltaText(n > 0 ? delta(n - 1) : 0).c_str());
+  if (a.runEndsEarly()) {
+    std::printf("run ends at: %s (reference sample %lld)\n", RaceTimeText(n).c_str(),
+                static_cast<long long>(n));
+  }
+  std::printf("match: %.2f\n", a.Match);
   constexpr std::int64_t Span = 10 * SamplesPerSecond;
   const std::int64_t start = static_cast<std::int64_t>(LeadInSeconds) * SamplesPerSecond;
   if (n <= start + 1) return;
@@ -120,6 +136,24 @@ void WriteSummary(const std::string& reference, const std::string& run,
   }
 }
 
+void WriteJson(const std::string& reference, const std::string& run, const align::Alignment& a) {
+  const std::vector<std::int32_t>& j = a.Correspondence;
+  const auto n = static_cast<std::int64_t>(a.DeltaSamples);
+  std::string out = "{\"reference\": " + JsonString(reference) + ", \"run\": " + JsonString(run) +
+                    ", \"samples\": " + std::to_string(a.ReferenceSamples) + ", \"delta_end\": ";
+  AppendDelta(out, n > 0 ? static_cast<std::int64_t>(j[n - 1]) - (n - 1) : 0);
+  char match[32];
+  std::snprintf(match, sizeof match, "%.3f", a.Match);
+  out += ", \"match\": ";
+  out += match;
+  out += ", \"confident\": ";
+  out += a.Confident ? "true" : "false";
+  out += ", \"run_ends_at\": ";
+  out += a.runEndsEarly() ? std::to_string(n) : "null";
+  out += "}\n";
+  std::fputs(out.c_str(), stdout);
+}
+
 }  // namespace
 
 int RunAlign(int argc, char** argv) {
@@ -130,7 +164,9 @@ int RunAlign(int argc, char** argv) {
     std::fputs(AlignUsage, stdout);
     return FinishOutput(ExitOk);
   }
-  const bool csv = !args.Options.empty();
+  bool csv = false, json = false;
+  for (const ParsedOption& o : args.Options) (o.Id == AlignCsv ? csv : json) = true;
+  if (csv && json) return UsageError("align", "takes --csv or --json, not both");
   const std::vector<std::string>& files = args.Operands;
   if (files.size() != 2)
     return UsageError("align",
@@ -144,16 +180,23 @@ int RunAlign(int argc, char** argv) {
     }
     data.push_back(std::move(replay.value().Data));
   }
-  if (data[1].Seconds <= 0 && data[0].Seconds > 0) {
-    return Failure("", files[1] + ": holds no samples to align to.");
+  // A run without a single sample ends where it starts, like a run that ends in the lead-in:
+  // no delta anywhere, rather than a refusal.
+  const align::Alignment a = align::Align(data[0], data[1]);
+  if (json) {
+    WriteJson(files[0], files[1], a);
+    return FinishOutput(ExitOk);
   }
-  const std::vector<std::int32_t> j = align::AlignReplays(data[0], data[1]);
+  if (a.ReferenceSamples > 0 && !a.Confident) {
+    std::fprintf(stderr, "warning: %s does not look like the same circuit as %s (match %.2f)\n",
+                 EscapeText(files[1]).c_str(), EscapeText(files[0]).c_str(), a.Match);
+  }
   if (csv) {
-    WriteCsv(j);
-  } else if (j.empty()) {
+    WriteCsv(a.Correspondence);
+  } else if (data[0].Seconds <= 0) {
     std::printf("reference: %s (0 samples)\n", EscapeText(files[0]).c_str());
   } else {
-    WriteSummary(files[0], files[1], j);
+    WriteSummary(files[0], files[1], a);
   }
   return FinishOutput(ExitOk);
 }

@@ -14,8 +14,9 @@ inline constexpr OptionSpec InfoOptions[] = {{"json", 0, false, InfoJson}};
 
 inline constexpr std::span<const OptionSpec> CsvOptions{};
 
-enum AlignOptionId { AlignCsv };
-inline constexpr OptionSpec AlignOptions[] = {{"csv", 0, false, AlignCsv}};
+enum AlignOptionId { AlignCsv, AlignJson };
+inline constexpr OptionSpec AlignOptions[] = {{"csv", 0, false, AlignCsv},
+                                              {"json", 0, false, AlignJson}};
 
 enum LapsOptionId { LapsJson };
 inline constexpr OptionSpec LapsOptions[] = {{"json", 0, false, LapsJson}};

@@ -1,6 +1,7 @@
 #include "graph/Warp.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "align/Align.h"
 
@@ -31,12 +32,21 @@ TInputData WarpThrough(const TInputData& run, std::span<const std::int32_t> map)
 }
 
 WarpedReplay WarpReplay(const TInputData& reference, const TInputData& run) {
-  return WarpReplay(run, align::AlignReplays(reference, run));
+  return WarpReplay(run, align::Align(reference, run));
+}
+
+WarpedReplay WarpReplay(const TInputData& run, align::Alignment alignment) {
+  WarpedReplay w = WarpReplay(run, std::move(alignment.Correspondence));
+  w.Match = alignment.Match;
+  w.Confident = alignment.Confident;
+  return w;
 }
 
 WarpedReplay WarpReplay(const TInputData& run, std::vector<std::int32_t> map) {
   WarpedReplay w;
   w.Data = WarpThrough(run, map);
+  w.DeltaSamples =
+      align::SamplesWithDelta(map, static_cast<std::size_t>(run.Seconds) * SamplesPerSecond);
   w.Map = std::move(map);
   return w;
 }

@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "align/Align.h"
 #include "data/ReplayStore.h"
 
 namespace traxelo {
@@ -12,6 +13,18 @@ namespace traxelo {
 struct WarpedReplay {
   std::vector<std::int32_t> Map;  ///< reference sample i → the run's sample at the same place
   TInputData Data;                ///< sample i is the run's sample Map[i], in every channel
+  /// How many of Map's first entries have a delta: past the place where the run ended there
+  /// is none, and its trace (and the delta scale) stops there.
+  std::size_t DeltaSamples = 0;
+  /// The alignment's match, and whether it is trusted: a run that does not match is not warped
+  /// and has no delta, its readout says "no match". A map found elsewhere is taken as trusted.
+  double Match = 1;
+  bool Confident = true;
+
+  /// The part of the map that carries a delta, for the run's delta trace.
+  std::span<const std::int32_t> deltaMap() const {
+    return std::span<const std::int32_t>(Map).first(DeltaSamples);
+  }
 };
 
 /// The run's samples at the reference's: sample i of the result is `run`'s sample map[i]. The
@@ -23,5 +36,8 @@ WarpedReplay WarpReplay(const TInputData& reference, const TInputData& run);
 
 /// The same from a correspondence found elsewhere (off the window's thread).
 WarpedReplay WarpReplay(const TInputData& run, std::vector<std::int32_t> map);
+
+/// The same from an alignment found elsewhere, with its match.
+WarpedReplay WarpReplay(const TInputData& run, align::Alignment alignment);
 
 }  // namespace traxelo

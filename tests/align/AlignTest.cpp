@@ -158,6 +158,20 @@ TEST(AlignIdentical, GivesEverySampleItself) {
   }
 }
 
+// A stand is cut out of both runs before the warp and put back after it: side by side.
+TEST(AlignIdentical, GivesEverySampleItselfThroughAStand) {
+  for (const InputStyle style : {InputStyle::Wheel, InputStyle::Keyboard}) {
+    traxelo::drivermodel::Driver driver{78, style};
+    driver.StopAtLap = 0.7;
+    driver.StopSeconds = 12;
+    const auto run = traxelo::drivermodel::Drive(traxelo::drivermodel::MakeCircuit(6), driver, 1.5);
+    ASSERT_EQ(run.Stops.size(), 1u);
+    const auto j = AlignReplays(run.Data, run.Data);
+    ASSERT_EQ(j.size(), static_cast<std::size_t>(run.Samples()));
+    for (std::size_t i = 0; i < j.size(); ++i) ASSERT_EQ(j[i], static_cast<int>(i)) << i;
+  }
+}
+
 // Replays that say nothing at all (a car standing on the grid) still map one to one.
 TEST(AlignIdentical, GivesEverySampleItselfWhenTheInputsAreFlat) {
   const TInputData still = traxelo::testing::MakeChannels(40, [](int, int, int) { return 0; });
@@ -254,6 +268,23 @@ TEST(AlignDelta, IsTheDistanceInSecondsPositiveWhenTheRunIsBehind) {
   const std::vector<double> expected = {0.0, -1.0 / 32, 3.0 / 32, 1.0, 96.0 / 32};
   EXPECT_EQ(TimeDelta(j), expected);
   EXPECT_EQ(traxelo::align::TimeDeltaAt(j, 3), 1.0);
+}
+
+// The delta ends where the correspondence first reaches the run's last sample, unless only the
+// reference's last sample does; a run without samples has none.
+TEST(AlignDelta, EndsWhereTheRunEnds) {
+  const struct {
+    std::vector<std::int32_t> Map;
+    std::size_t RunSamples;
+    std::size_t Expected;
+  } cases[] = {
+      {{0, 1, 2, 3}, 10, 4},   {{0, 1, 2, 9}, 10, 4}, {{0, 5, 9, 9, 9}, 10, 3},
+      {{0, 0, 0}, 1, 1},       {{0, 1}, 0, 0},        {{}, 5, 0},
+      {{0, 4, 4, 6, 7}, 5, 2},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(traxelo::align::SamplesWithDelta(c.Map, c.RunSamples), c.Expected)
+        << ::testing::PrintToString(c.Map) << " of " << c.RunSamples;
 }
 
 }  // namespace

@@ -9,24 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "CliRun.h"
 #include "ReplayWriter.h"
 #include "RunProgram.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using traxelo::testing::Lines;
 using traxelo::testing::ProgramRun;
-
-ProgramRun RunCli(const std::vector<std::string>& args) {
-  return traxelo::testing::RunProgram(TRAXELO_CLI_PATH, args);
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using traxelo::testing::RunCli;
 
 // Only printable ASCII and line ends: nothing a terminal would act on (the test names are
 // ASCII apart from their controls).

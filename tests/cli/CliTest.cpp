@@ -12,30 +12,17 @@
 #include <string>
 #include <vector>
 
-#include "DriverModel.h"
+#include "CliRun.h"
 #include "ReplayWriter.h"
-#include "RunProgram.h"
-#include "align/Align.h"
 
 namespace {
 
 using traxelo::TInputData;
 using traxelo::TReplayColor;
+using traxelo::testing::Lines;
+using traxelo::testing::RunCli;
+using traxelo::testing::RunResult;
 namespace fs = std::filesystem;
-
-using RunResult = traxelo::testing::ProgramRun;
-
-// Runs the built traxelo-cli with the given arguments (no shell, so names pass as they are).
-RunResult RunCli(const std::vector<std::string>& args) {
-  return traxelo::testing::RunProgram(TRAXELO_CLI_PATH, args);
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 // 20 seconds: full throttle for 48 samples inside [8, 14] (1.5 s, rounds to 2), braking in
 // block 7 only (1 s), steering over the whole signed range, every button code somewhere.
@@ -284,7 +271,7 @@ TEST(CliUsageTest, UsageErrorsGoToStderrAndExitTwo) {
       {{"align"}, "align", "needs REFERENCE and RUN"},
       {{"align", "--csv", "a.krx"}, "align", "needs REFERENCE and RUN"},
       {{"align", "a.krx", "b.krx", "c.krx"}, "align", "takes exactly two files"},
-      {{"align", "--json", "a.krx", "b.krx"}, "align", "unknown option '--json'"},
+      {{"align", "--json", "--csv", "a.krx", "b.krx"}, "align", "takes --csv or --json, not both"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Complaint);
@@ -295,80 +282,6 @@ TEST(CliUsageTest, UsageErrorsGoToStderrAndExitTwo) {
     EXPECT_EQ(r.Out, "");
     // One line naming the problem, one pointing to the help; no usage dump.
     EXPECT_EQ(r.Err, name + ": " + c.Complaint + "\nTry '" + name + " --help'.\n");
-  }
-}
-
-// Two drivers of the driver model: the run falls behind and gains again, so deltas of both signs.
-class CliAlignTest : public CliTest {
- protected:
-  void SetUp() override {
-    CliTest::SetUp();
-    m_pair = traxelo::drivermodel::MakePair(5, 50, traxelo::drivermodel::InputStyle::Wheel,
-                                            traxelo::drivermodel::InputStyle::Keyboard);
-    m_reference = Write("reference.krx", traxelo::testing::MakeReplayFile(m_pair.Reference.Data));
-    m_run = Write("run.krx", traxelo::testing::MakeReplayFile(m_pair.Other.Data));
-  }
-  traxelo::drivermodel::Pair m_pair;
-  std::string m_reference;
-  std::string m_run;
-};
-
-TEST_F(CliAlignTest, CsvGivesOneExactLinePerReferenceSample) {
-  const RunResult r = RunCli({"align", "--csv", m_reference, m_run});
-  ASSERT_EQ(r.Exit, 0) << r.Err;
-  EXPECT_EQ(r.Err, "");
-  const auto j = traxelo::align::AlignReplays(m_pair.Reference.Data, m_pair.Other.Data);
-  const auto lines = Lines(r.Out);
-  ASSERT_EQ(lines.size(), j.size() + 1);
-  EXPECT_EQ(lines[0], "ref_sample,run_sample,delta");
-  bool ahead = false, behind = false;
-  for (std::size_t i = 0; i < j.size(); ++i) {
-    char expected[64];
-    std::snprintf(expected, sizeof expected, "%zu,%d,%.5f", i, j[i], (j[i] - double(i)) / 32);
-    ASSERT_EQ(lines[i + 1], expected);
-    ahead = ahead || j[i] < static_cast<int>(i);
-    behind = behind || j[i] > static_cast<int>(i);
-  }
-  // The pair shows both signs, so a sign or a rounding fault on either side would show.
-  EXPECT_TRUE(ahead && behind);
-}
-
-TEST_F(CliAlignTest, CsvOfAReplayWithItselfIsTheIdentity) {
-  const RunResult r = RunCli({"align", "--csv", m_known, m_known});
-  ASSERT_EQ(r.Exit, 0) << r.Err;
-  const auto lines = Lines(r.Out);
-  ASSERT_EQ(lines.size(), 20u * 32 + 1);
-  EXPECT_EQ(lines[1], "0,0,0.00000");
-  EXPECT_EQ(lines[640], "639,639,0.00000");
-}
-
-TEST_F(CliAlignTest, SummaryGivesTheDeltaAtTheEnd) {
-  const RunResult r = RunCli({"align", m_reference, m_run});
-  ASSERT_EQ(r.Exit, 0) << r.Err;
-  const auto j = traxelo::align::AlignReplays(m_pair.Reference.Data, m_pair.Other.Data);
-  const double last = (j.back() - double(j.size() - 1)) / 32;
-  char expected[64];
-  std::snprintf(expected, sizeof expected, "delta at the end: %+.2f s", last);
-  const auto lines = Lines(r.Out);
-  EXPECT_NE(std::find(lines.begin(), lines.end(), std::string(expected)), lines.end()) << r.Out;
-  EXPECT_NE(r.Out.find("loses most: +"), std::string::npos) << r.Out;
-  EXPECT_NE(r.Out.find("gains most: -"), std::string::npos) << r.Out;
-}
-
-TEST_F(CliAlignTest, LoadFailuresExitOneWithTheFilesError) {
-  const std::string missing = m_dir + "/missing.krx";
-  const struct {
-    std::vector<std::string> Args;
-    std::string Err;
-  } cases[] = {
-      {{"align", "--csv", missing, m_run}, "traxelo-cli: " + missing + ": File not found.\n"},
-      {{"align", m_reference, m_short}, "traxelo-cli: " + m_short + ": Read beyond end of file.\n"},
-  };
-  for (const auto& c : cases) {
-    const RunResult r = RunCli(c.Args);
-    EXPECT_EQ(r.Exit, 1);
-    EXPECT_EQ(r.Out, "");
-    EXPECT_EQ(r.Err, c.Err);
   }
 }
 

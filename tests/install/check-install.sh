@@ -97,7 +97,7 @@ check "completion: commands" test "$(complete_words traxelo-cli "")" = "$command
 for c in $commands; do
   check "man traxelo-cli documents $c" grep -q "^\\\\fB$c\\\\fR" "$p/share/man/man1/traxelo-cli.1"
 done
-check "completion: align options" test "$(complete_words traxelo-cli align --)" = "--csv --help"
+check "completion: align options" test "$(complete_words traxelo-cli align --)" = "--csv --json --help"
 check "completion: render options" test "$(complete_words traxelo-cli render --ch)" = "--channels"
 check "completion: warp options" test "$(complete_words traxelo-cli render --wa)" = "--warp-to"
 check "completion: channel list" test "$(complete_words traxelo-cli render --channels steering,b)" = \

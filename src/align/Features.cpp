@@ -1,0 +1,139 @@
+// The features the alignment compares: the steering, its rate of change and the pedals, smoothed
+// so that keyboard taps and a wheel's curve say the same, at every level of a pyramid.
+
+#include "align/Features.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace traxelo::align {
+namespace {
+constexpr int LeadInSamples = LeadInSeconds * SamplesPerSecond;
+}  // namespace
+
+RaceChannels RaceChannelsOf(const TInputData& d) {
+  RaceChannels out;
+  const std::size_t n = static_cast<std::size_t>(d.Seconds) * SamplesPerSecond;
+  if (n <= LeadInSamples) return out;
+  const auto part = [&](const std::vector<TSampleBlock>& blocks, bool isSigned, float scale) {
+    std::vector<float> x;
+    x.reserve(n - LeadInSamples);
+    for (std::size_t k = LeadInSamples; k < n; ++k) {
+      const std::uint8_t b = blocks[k / SamplesPerSecond][k % SamplesPerSecond];
+      x.push_back((isSigned ? static_cast<float>(static_cast<std::int8_t>(b)) : float(b)) * scale);
+    }
+    return x;
+  };
+  out.Steer = part(d.Steering, true, 1.0f / 128);
+  out.Throttle = part(d.Acceleration, false, 1.0f / 255);
+  out.Brake = part(d.Brakes, false, 1.0f / 255);
+  return out;
+}
+
+namespace {
+
+// A moving average over 2h + 1 samples, the ends held. The running sums are kept in double and
+// only the last 2h + 2 of them are held: an hour's channel would otherwise pass through memory
+// three times over.
+std::vector<float> Box(const std::vector<float>& x, int h) {
+  const int n = static_cast<int>(x.size());
+  std::size_t ring = 1;
+  while (ring < static_cast<std::size_t>(2 * h + 2)) ring *= 2;
+  const std::size_t mask = ring - 1;
+  std::vector<double> prefix(ring, 0.0);  // prefix[k & mask] = x[0] + … + x[k − 1]
+  for (int k = 0; k < std::min(h, n); ++k) prefix[(k + 1) & mask] = prefix[k & mask] + x[k];
+  std::vector<float> out;
+  out.reserve(x.size());
+  const auto mean = [&](int i) {
+    const int a = std::max(0, i - h);
+    const int b = std::min(n - 1, i + h);
+    return static_cast<float>((prefix[(b + 1) & mask] - prefix[a & mask]) / (b - a + 1));
+  };
+  // The full window in the middle needs no clamping.
+  const int middleFrom = std::min(h, n);
+  const int middleTo = std::max(middleFrom, n - h);
+  for (int i = 0; i < middleFrom; ++i) {
+    if (i + h < n) prefix[(i + h + 1) & mask] = prefix[(i + h) & mask] + x[i + h];
+    out.push_back(mean(i));
+  }
+  const double width = 2 * h + 1;
+  for (int i = middleFrom; i < middleTo; ++i) {
+    prefix[(i + h + 1) & mask] = prefix[(i + h) & mask] + x[i + h];
+    out.push_back(
+        static_cast<float>((prefix[(i + h + 1) & mask] - prefix[(i - h) & mask]) / width));
+  }
+  for (int i = middleTo; i < n; ++i) out.push_back(mean(i));
+  return out;
+}
+
+std::vector<float> HalveChannel(const std::vector<float>& x) {
+  std::vector<float> out((x.size() + 1) / 2);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const std::size_t a = 2 * i;
+    out[i] = a + 1 < x.size() ? 0.5f * (x[a] + x[a + 1]) : x[a];
+  }
+  return out;
+}
+
+float Rms(const std::vector<float>& x) {
+  double sum = 0;
+  for (float v : x) sum += double(v) * v;
+  const double rms = x.empty() ? 0.0 : std::sqrt(sum / x.size());
+  return rms > 1e-6 ? static_cast<float>(rms) : 1.0f;
+}
+
+// Smoothing for analog steering; keys that are only ever fully on or off need a wider window to
+// turn their taps into the driver's intent.
+constexpr int SmoothHalfWidth = 4;
+constexpr int DigitalHalfWidth = 8;
+
+// Whether the steering comes from keys: nearly every sample off the centre is at full lock.
+bool IsDigital(const std::vector<TSampleBlock>& steering) {
+  std::int64_t off = 0, full = 0;
+  for (const TSampleBlock& b : steering) {
+    for (std::uint8_t v : b) {
+      const int x = static_cast<std::int8_t>(v);
+      if (x != 0) ++off;
+      if (x <= -127 || x >= 127) ++full;
+    }
+  }
+  return off > 0 && full * 10 >= off * 9;
+}
+
+constexpr int TurnSpan = 3;
+
+}  // namespace
+
+// Two boxes make a triangle: it turns keyboard taps into their average and keeps a wheel's curve.
+std::vector<float> Smooth(const std::vector<float>& x, int h) { return Box(Box(x, h), h); }
+
+int HalfWidthFor(const TInputData& a, const TInputData& b) {
+  return IsDigital(a.Steering) || IsDigital(b.Steering) ? DigitalHalfWidth : SmoothHalfWidth;
+}
+
+Features BaseFeatures(const RaceChannels& d, int halfWidth) {
+  Features f;
+  f.Steer = Smooth(d.Steer, halfWidth);
+  const float steerScale = Rms(f.Steer);
+  for (float& v : f.Steer) v /= steerScale;
+  const int n = f.Size();
+  f.Turn.resize(f.Steer.size());
+  for (int i = 0; i < n; ++i) {
+    const int a = std::max(0, i - TurnSpan);
+    const int b = std::min(n - 1, i + TurnSpan);
+    f.Turn[i] = (f.Steer[b] - f.Steer[a]) / static_cast<float>(std::max(1, b - a));
+  }
+  const float turnScale = Rms(f.Turn);
+  for (float& v : f.Turn) v /= turnScale;
+  f.Throttle = Smooth(d.Throttle, halfWidth);
+  f.Brake = Smooth(d.Brake, halfWidth);
+  return f;
+}
+
+Features Halve(const Features& f) {
+  return {HalveChannel(f.Steer), HalveChannel(f.Turn), HalveChannel(f.Throttle),
+          HalveChannel(f.Brake)};
+}
+
+}  // namespace traxelo::align

@@ -1,0 +1,145 @@
+// The alignment on the pairs that players really compare: a car that stops and rejoins, a much
+// slower driver, a circuit of gentle kinks, a run that retires, and runs of different circuits.
+// Each is scored against the driver model's truth, with limits that answers ignoring the inputs
+// fail.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "DriverModel.h"
+#include "align/Align.h"
+
+namespace {
+
+using traxelo::LeadInSeconds;
+using traxelo::SamplesPerSecond;
+using traxelo::align::Align;
+using traxelo::drivermodel::KindName;
+using traxelo::drivermodel::MakeKindPair;
+using traxelo::drivermodel::Pair;
+using traxelo::drivermodel::PairKind;
+using traxelo::drivermodel::Score;
+using traxelo::drivermodel::ScoreCorrespondence;
+
+constexpr int LeadIn = LeadInSeconds * SamplesPerSecond;
+
+struct Limits {
+  double Median;
+  double P95;
+  double Share;  // of brake onsets and apexes within 3 samples
+};
+
+constexpr Limits Calm = {2, 8, 0.85};
+constexpr Limits Slow = {4, 14, 0.75};
+
+struct HardCase {
+  PairKind Kind;
+  std::uint32_t Seed;
+  Limits Limit;
+};
+
+// Two minutes of racing each: long enough for a stand of up to a minute and a retirement.
+constexpr double RaceSeconds = 120;
+
+const HardCase Cases[] = {
+    {PairKind::RunStops, 1, Calm},       {PairKind::RunStops, 4, Calm},
+    {PairKind::ReferenceStops, 1, Calm}, {PairKind::ReferenceStops, 4, Calm},
+    {PairKind::Slower, 2, Slow},         {PairKind::Slower, 4, Slow},
+    {PairKind::Kinks, 2, Calm},          {PairKind::Kinks, 4, Calm},
+    {PairKind::Retires, 1, Calm},        {PairKind::Retires, 3, Calm},
+};
+
+using Answer = std::function<std::vector<int>(const Pair&)>;
+
+// Every case within its limits and every stand recovered from; the reasons otherwise.
+std::string Faults(const Answer& answer) {
+  std::string why;
+  for (const HardCase& c : Cases) {
+    const Pair pair = MakeKindPair(c.Kind, c.Seed, RaceSeconds);
+    const Score s = ScoreCorrespondence(answer(pair), pair.Reference, pair.Other);
+    if (s.Median > c.Limit.Median || s.P95 > c.Limit.P95 || s.EventShare < c.Limit.Share ||
+        s.Recovered < s.Stops) {
+      why += std::string(KindName(c.Kind)) + " " + std::to_string(c.Seed) + ": median " +
+             std::to_string(s.Median) + ", p95 " + std::to_string(s.P95) + ", events " +
+             std::to_string(s.EventShare) + ", recovered " + std::to_string(s.Recovered) + " of " +
+             std::to_string(s.Stops) + "; ";
+    }
+  }
+  return why;
+}
+
+TEST(AlignHardPairs, PlacesEveryPairAsTheTrackSaysItShould) {
+  const std::string faults = Faults([](const Pair& pair) {
+    const auto a = Align(pair.Reference.Data, pair.Other.Data);
+    EXPECT_TRUE(a.Confident) << "match " << a.Match;
+    return std::vector<int>(a.Correspondence.begin(), a.Correspondence.end());
+  });
+  EXPECT_EQ(faults, "");
+}
+
+// The limits must reject answers that ignore the inputs, or they prove nothing.
+TEST(AlignHardPairs, RejectAnswersThatIgnoreTheInputs) {
+  const Answer sameSample = [](const Pair& pair) {
+    std::vector<int> j(static_cast<std::size_t>(pair.Reference.Samples()));
+    for (std::size_t i = 0; i < j.size(); ++i)
+      j[i] = std::min<int>(static_cast<int>(i), pair.Other.Samples() - 1);
+    return j;
+  };
+  // Both runs spread evenly over each other from the race start to their ends.
+  const Answer even = [](const Pair& pair) {
+    const int nR = pair.Reference.Samples();
+    const int nS = pair.Other.Samples();
+    std::vector<int> j(static_cast<std::size_t>(nR));
+    for (int i = 0; i < nR; ++i) {
+      j[i] = i < LeadIn ? i
+                        : LeadIn + static_cast<int>(std::lround(double(i - LeadIn) * (nS - LeadIn) /
+                                                                (nR - LeadIn)));
+      j[i] = std::min(j[i], nS - 1);
+    }
+    return j;
+  };
+  EXPECT_NE(Faults(sameSample), "");
+  EXPECT_NE(Faults(even), "");
+}
+
+// Where the run retired, the reference has no delta: the correspondence says where, within a
+// second of the place the run last reached.
+TEST(AlignHardPairs, FindsWhereARetiredRunEnds) {
+  for (const std::uint32_t seed : {1u, 3u}) {
+    const Pair pair = MakeKindPair(PairKind::Retires, seed, RaceSeconds);
+    const auto a = Align(pair.Reference.Data, pair.Other.Data);
+    ASSERT_TRUE(a.runEndsEarly()) << seed;
+    const double reached = pair.Other.Position.back();
+    const auto& place = pair.Reference.Position;
+    const auto truth =
+        std::lower_bound(place.begin() + LeadIn, place.end(), reached) - place.begin();
+    EXPECT_NEAR(static_cast<double>(a.DeltaSamples), static_cast<double>(truth), SamplesPerSecond)
+        << seed;
+  }
+}
+
+// Runs of one circuit are confident, whatever the drivers; runs of different circuits are not,
+// and the score keeps room between them.
+TEST(AlignHardPairs, MatchSeparatesOneCircuitFromTwo) {
+  double lowestSame = 1, highestOther = 0;
+  for (const std::uint32_t seed : {1u, 2u, 3u}) {
+    for (const PairKind kind : {PairKind::KeyboardWheel, PairKind::Slower, PairKind::RunStops}) {
+      const Pair pair = MakeKindPair(kind, seed, RaceSeconds);
+      lowestSame = std::min(lowestSame, Align(pair.Reference.Data, pair.Other.Data).Match);
+    }
+    const Pair other = MakeKindPair(PairKind::OtherCircuit, seed, RaceSeconds);
+    const auto a = Align(other.Reference.Data, other.Other.Data);
+    EXPECT_FALSE(a.Confident) << seed << " match " << a.Match;
+    highestOther = std::max(highestOther, a.Match);
+  }
+  EXPECT_GE(lowestSame, traxelo::align::ConfidentMatch + 0.1);
+  EXPECT_LE(highestOther, traxelo::align::ConfidentMatch - 0.2);
+}
+
+}  // namespace
