@@ -40,8 +40,8 @@ void BM_Corners(benchmark::State& state) {
   const HourPair& pair = Hour();
   for (auto _ : state) {
     const coach::Reference ref = coach::ReadReference(pair.Reference.Data);
-    const auto j = align::AlignReplays(pair.Reference.Data, pair.Other.Data);
-    auto run = coach::CoachRun(ref, pair.Other.Data, j);
+    auto run =
+        coach::CoachRun(ref, pair.Other.Data, align::Align(pair.Reference.Data, pair.Other.Data));
     benchmark::DoNotOptimize(run.Corners.data());
   }
   state.counters["ref_samples"] = static_cast<double>(pair.Reference.Samples());

@@ -205,8 +205,8 @@ void ScoreCase(const Case& c, Tally& t) {
   t.NoiseFloors.push_back(ref.NoiseFloor);
   ScoreCorners(c.Reference, ref.Corners, t);
   for (const carmodel::Run* run : {&c.Null, &c.Perturbed}) {
-    const auto j = align::AlignReplays(c.Reference.Data, run->Data);
-    const coach::RunCoaching coaching = coach::CoachRun(ref, run->Data, j);
+    const coach::RunCoaching coaching =
+        coach::CoachRun(ref, run->Data, align::Align(c.Reference.Data, run->Data));
     const bool perturbed = run == &c.Perturbed;
     ScoreRun(c, *run, coaching, perturbed ? c.Injected : carmodel::Cause::None,
              perturbed ? c.PerturbedCorners : std::vector<int>{}, t);

@@ -201,8 +201,8 @@ int RunCorners(int argc, char** argv) {
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
     for (std::size_t r = next++; r < results.size(); r = next++) {
-      const auto j = align::AlignReplays(data[0], data[r + 1]);
-      results[r] = {files[r + 1], coach::CoachRun(reference, data[r + 1], j)};
+      const align::Alignment a = align::Align(data[0], data[r + 1]);
+      results[r] = {files[r + 1], coach::CoachRun(reference, data[r + 1], a)};
     }
   };
   const std::size_t threads =

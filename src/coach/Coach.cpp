@@ -28,11 +28,6 @@ constexpr double CorrectionsFloor = 3;
 constexpr double MidFloor = 0.08;
 // The noise floor never drops below a frame's worth of time.
 constexpr double MinNoise = 0.02;
-// A run matches the reference unless more than this share of its ten-second windows runs at a
-// pace outside [MinRate, 1 / MinRate] of the reference's.
-constexpr int MatchWindow = 10 * SamplesPerSecond;
-constexpr double MinRate = 0.75;
-constexpr double MaxWarpedShare = 0.2;
 
 // Figures of one drive through one corner, in samples.
 struct Figures {
@@ -219,20 +214,6 @@ RunCoaching CoachRun(const Reference& ref, const TInputData& run, std::span<cons
     return best;
   };
 
-  // On the same circuit the run's clock runs at the reference's pace give or take a third;
-  // a run elsewhere can only be fitted by warping it far beyond that over long stretches.
-  int windows = 0, warped = 0;
-  for (int i = RaceStart; i + MatchWindow < n; i += SamplesPerSecond) {
-    if (j[i + MatchWindow] >= m - 2) break;
-    const double rate = static_cast<double>(j[i + MatchWindow] - j[i]) / MatchWindow;
-    ++windows;
-    if (rate < MinRate || rate > 1 / MinRate) ++warped;
-  }
-  if (windows > 0 && warped > MaxWarpedShare * windows) {
-    out.Matches = false;
-    return out;
-  }
-
   const double sq2 = std::sqrt(2.0);
   for (const Corner& c : ref.Corners) {
     // A stretch the run never finishes is not reported.
@@ -341,6 +322,16 @@ RunCoaching CoachRun(const Reference& ref, const TInputData& run, std::span<cons
     out.TotalLost = d3;
   }
   return out;
+}
+
+RunCoaching CoachRun(const Reference& ref, const TInputData& run,
+                     const align::Alignment& alignment) {
+  if (!alignment.Confident) {
+    RunCoaching out;
+    out.Matches = false;
+    return out;
+  }
+  return CoachRun(ref, run, alignment.Correspondence);
 }
 
 }  // namespace traxelo::coach

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "align/Align.h"
 #include "coach/Corners.h"
 #include "coach/Laps.h"
 #include "coach/Signals.h"
@@ -70,8 +71,14 @@ struct RunCoaching {
 };
 
 /// Where and why `run` loses time against the reference, through `correspondence` (one entry
-/// per reference sample, as `align::AlignReplays` gives for the reference and `run`).
+/// per reference sample, as `align::AlignReplays` gives for the reference and `run`), which is
+/// taken as right.
 RunCoaching CoachRun(const Reference& ref, const TInputData& run,
                      std::span<const std::int32_t> correspondence);
+
+/// The same through an alignment of the reference and `run`: a run that the alignment does not
+/// trust to be on the reference's circuit does not match and gets no corners.
+RunCoaching CoachRun(const Reference& ref, const TInputData& run,
+                     const align::Alignment& alignment);
 
 }  // namespace traxelo::coach

@@ -21,9 +21,9 @@ namespace {
 
 using namespace traxelo;
 
-using Result = testing::RunResult;
-using testing::Lines;
-using testing::RunCli;
+using Result = traxelo::testing::RunResult;
+using traxelo::testing::Lines;
+using traxelo::testing::RunCli;
 
 // The keys of a one-line JSON object of ours, in order, with their raw values (strings keep
 // their quotes). Our objects are flat: no nested objects or arrays.

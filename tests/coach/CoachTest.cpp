@@ -42,7 +42,7 @@ const Scored& Races() {
       s.References.push_back(coach::ReadReference(c.Reference.Data));
       const auto coachRun = [&](const carmodel::Run& run) {
         return coach::CoachRun(s.References.back(), run.Data,
-                               align::AlignReplays(c.Reference.Data, run.Data));
+                               align::Align(c.Reference.Data, run.Data));
       };
       s.Null.push_back(coachRun(c.Null));
       s.Perturbed.push_back(coachRun(c.Perturbed));
@@ -213,8 +213,8 @@ TEST(CoachRuns, ARunOnAnotherCircuitDoesNotMatch) {
   const coachscore::Case& c = Races().Cases[0];
   const carmodel::Run other =
       carmodel::Drive(carmodel::MakeCircuit(4242, 9), {5, 1.0, Cause::None, {}}, 3);
-  const auto j = align::AlignReplays(c.Reference.Data, other.Data);
-  const coach::RunCoaching r = coach::CoachRun(Races().References[0], other.Data, j);
+  const coach::RunCoaching r = coach::CoachRun(Races().References[0], other.Data,
+                                               align::Align(c.Reference.Data, other.Data));
   EXPECT_FALSE(r.Matches);
   EXPECT_TRUE(r.Corners.empty());
 }
