@@ -90,6 +90,10 @@ class ViewSession {
   /// Every offset back to 0.
   void resetOffsets();
 
+  /// Store entry i's id, which no other entry ever has, even after removals; 0 before the session
+  /// has seen the entry (any call that syncs the presentation makes it see it).
+  long long replayId(int i) const { return idOf(i); }
+
   /// The reference of warp, delta and line-up: a store index, −1 for none.
   int reference() const;
   void setReference(int i);
