@@ -41,10 +41,25 @@ RowTable MakeRowTable(const LaneBox& box, double scale) {
   return t;
 }
 
+// Seconds over which a delta must grow to count as losing time: single steps of a sample would
+// mark every stair of a steady loss, and not much else.
+constexpr long long kRisingWindow = SamplesPerSecond;
+
 ColumnSpan SpanOf(int rowA, int rowB, int lineWidth) {
   ColumnSpan span;
   span.Top = std::min(rowA, rowB) - (lineWidth - 1) / 2;
   span.Bottom = std::max(rowA, rowB) + (lineWidth - 1 - (lineWidth - 1) / 2);
+  span.LineTop = span.Top;
+  span.LineBottom = span.Bottom;
+  return span;
+}
+
+// The full extent, with the line from the previous column's last sample to this one's inside it.
+ColumnSpan SpanOf(int rowA, int rowB, int lineA, int lineB, int lineWidth) {
+  ColumnSpan span = SpanOf(rowA, rowB, lineWidth);
+  const ColumnSpan line = SpanOf(lineA, lineB, lineWidth);
+  span.LineTop = line.Top;
+  span.LineBottom = line.Bottom;
   return span;
 }
 
@@ -145,10 +160,13 @@ void SceneBuilder::valueTrace(LaneTrace& t, const LaneBox& box, const MinMaxPyra
         continue;
       }
       ValueExtent e = p.extent(channel, first, last);
+      const int now = SampleValue(d, t.Which, std::min(last, n - 1));
+      const int before = hasPrevious ? previous : SampleValue(d, t.Which, std::max(first, 0LL));
       // Joined to the column before, so the trace has no gaps between columns.
       if (hasPrevious) e.add(previous);
-      t.Columns[static_cast<std::size_t>(c)] = SpanOf(rows.at(e.Min), rows.at(e.Max), lw);
-      previous = SampleValue(d, t.Which, std::min(last, n - 1));
+      t.Columns[static_cast<std::size_t>(c)] =
+          SpanOf(rows.at(e.Min), rows.at(e.Max), rows.at(before), rows.at(now), lw);
+      previous = now;
       hasPrevious = true;
     }
     return;
@@ -183,8 +201,9 @@ void SceneBuilder::deltaTrace(LaneTrace& t, const LaneBox& box, const DeltaPyram
         continue;
       }
       ValueExtent e = p.extent(first, last);
-      const long long now = p.at(std::min(last, n - 1));
-      const bool up = hasPrevious && now > previous;
+      const long long at = std::min(last, n - 1);
+      const long long now = p.at(at);
+      const bool up = at >= kRisingWindow && now > p.at(at - kRisingWindow);
       if (hasPrevious) e.add(static_cast<int>(previous));
       ColumnSpan& span = t.Columns[static_cast<std::size_t>(c)];
       span = SpanOf(row(e.Min), row(e.Max), up ? rising : lw);
@@ -197,13 +216,12 @@ void SceneBuilder::deltaTrace(LaneTrace& t, const LaneBox& box, const DeltaPyram
   const TimeRange r = m_view.Range;
   const long long kFrom = std::max(static_cast<long long>(std::floor(r.From)) - 1, from);
   const long long kTo = std::min(static_cast<long long>(std::ceil(r.To)) + 1, from + n - 1);
-  long long previous = 0;
   for (long long k = kFrom; k <= kTo; ++k) {
-    const long long d = p.at(k - from);
+    const long long i = k - from;
+    const long long d = p.at(i);
     t.Points.push_back({static_cast<float>((static_cast<double>(k) - r.From) * m_pixelsPerSample),
                         static_cast<float>(DeltaRow(box, m_view.Scale, axis, static_cast<double>(d))),
-                        k > kFrom && d > previous});
-    previous = d;
+                        i >= kRisingWindow && d > p.at(i - kRisingWindow)});
   }
 }
 

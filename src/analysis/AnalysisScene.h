@@ -22,18 +22,23 @@ struct AnalysisView {
   double Scale = 1;
 };
 
-/// Rows Top … Bottom of one pixel column that a trace covers; Top > Bottom covers none.
+/// Rows Top … Bottom of one pixel column that a trace's samples cover (Top > Bottom: none), and
+/// LineTop … LineBottom, the part the line through each column's last sample crosses. The line
+/// is drawn solid, the rest of the extent as a lighter band, so that a run that toggles (keys)
+/// does not hide the runs under it.
 struct ColumnSpan {
   int Top = 1;
   int Bottom = 0;
-  bool Rising = false;  ///< delta lane: the run loses time in this column
+  int LineTop = 1;
+  int LineBottom = 0;
+  bool Rising = false;  ///< delta lane: the run lost time over the second up to this column
 };
 
 /// A sample's point of a trace drawn as a line, in device pixels.
 struct TracePoint {
   float X = 0;
   float Y = 0;
-  bool Rising = false;  ///< delta lane: the segment that ends here loses time
+  bool Rising = false;  ///< delta lane: the run lost time over the second up to this sample
 };
 
 /// One run's trace in one lane: a span per pixel column where a column covers more than one

@@ -24,6 +24,7 @@
 #include "cli/CommandLine.h"
 #include "cli/ExitCodes.h"
 #include "cli/OutputFile.h"
+#include "cli/RenderAnalysis.h"
 #include "data/dump.h"
 #include "graph/DrawGraph.h"
 #include "graph/ViewSession.h"
@@ -39,6 +40,7 @@ constexpr const char* RenderUsage =
     "Usage: traxelo-cli render [--size WxH] [--zoom Z] [--scroll S] [--channels LIST]\n"
     "                          [--hide N]... [--color N=#RRGGBB]... [--offset N=SECONDS]...\n"
     "                          [--warp-to N [--delta]] -o OUT.png FILE...\n"
+    "       traxelo-cli render --analysis ... (see: traxelo-cli render --analysis --help)\n"
     "\n"
     "Draws the replays, loaded in order as replays 0, 1, ..., into an 8-bit RGB PNG: exactly\n"
     "the graph the window shows on a surface of the given size.\n"
@@ -278,6 +280,7 @@ int fail(const Problem& f) {
 }  // namespace
 
 int RunRender(int argc, char** argv) {
+  if (AsksForAnalysis(argc, argv)) return RunRenderAnalysis(argc, argv);
   Options o;
   bool help = false;
   if (auto f = parseArguments(argc, argv, o, help)) return fail(*f);

@@ -81,11 +81,13 @@ TEST_P(Envelope, EverySampleLiesInItsColumnsSpanAndSpansAreThePlainLoops) {
     // The plain loop: each sample into its column, then every column joined to the last
     // sample of the column before.
     std::map<long long, ValueExtent> own;
+    std::map<long long, int> first;
     std::map<long long, int> last;
     for (long long k = 0; k < n; ++k) {
       const long long c = EnvelopeColumn(view.Range, g.Width, k + g.Offset);
       if (c < 0 || c >= g.Width) continue;
       own[c].add(Raw(d, lane, k));
+      first.try_emplace(c, Raw(d, lane, k));
       last[c] = Raw(d, lane, k);
     }
     for (long long c = 0; c < g.Width; ++c) {
@@ -100,6 +102,11 @@ TEST_P(Envelope, EverySampleLiesInItsColumnsSpanAndSpansAreThePlainLoops) {
       const int b = Row(*box, g.Scale, e.Max);
       EXPECT_EQ(span.Top, std::min(a, b) - (lw - 1) / 2) << "column " << c;
       EXPECT_EQ(span.Bottom, std::max(a, b) + (lw - 1 - (lw - 1) / 2)) << "column " << c;
+      // The solid line runs from the last sample before the column to the column's last.
+      const int from = Row(*box, g.Scale, last.contains(c - 1) ? last[c - 1] : first[c]);
+      const int to = Row(*box, g.Scale, last[c]);
+      EXPECT_EQ(span.LineTop, std::min(from, to) - (lw - 1) / 2) << "column " << c;
+      EXPECT_EQ(span.LineBottom, std::max(from, to) + (lw - 1 - (lw - 1) / 2)) << "column " << c;
     }
     for (long long k = 0; k < n; ++k) {
       const long long c = EnvelopeColumn(view.Range, g.Width, k + g.Offset);

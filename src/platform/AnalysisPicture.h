@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QFont>
+#include <QImage>
+
+#include "analysis/AnalysisScene.h"
+
+namespace traxelo {
+
+/// The font of the analysis picture's text at `scale`: fixed, so that the window and
+/// `traxelo-cli render --analysis` rasterise the same glyphs.
+QFont AnalysisFont(double scale);
+
+/// Paints a laid-out scene onto `image` (device pixels, the scene's size, 32-bit RGB): black
+/// background, grid, traces, button marks, captions and the time axis.
+void PaintAnalysisScene(const AnalysisScene& scene, QImage& image);
+
+/// The analysis lanes and time axis of the session for `view`, W·S × H·S device pixels with the
+/// device pixel ratio S. The window's picture and `render --analysis` both come from here.
+QImage RenderAnalysisPicture(const ViewSession& session, const AnalysisView& view,
+                             PyramidCache& cache, AnalysisScene& scene);
+
+}  // namespace traxelo
