@@ -79,10 +79,10 @@ LaneLayout LayOutLanes(int width, int height, double scale, LaneSet lanes, int b
     if (l != Lane::Buttons) ++traces;
   }
   if (shown == 0) return out;
-  const int buttonsHeight =
-      lanes.shows(Lane::Buttons) ? DevicePixels(ButtonLanePadding, scale) * 2 +
-                                       std::max(1, buttonRows) * DevicePixels(ButtonRowHeight, scale)
-                                 : 0;
+  const int buttonsHeight = lanes.shows(Lane::Buttons)
+                                ? DevicePixels(ButtonLanePadding, scale) * 2 +
+                                      std::max(1, buttonRows) * DevicePixels(ButtonRowHeight, scale)
+                                : 0;
   // One gap above the first lane, between lanes and above the axis.
   const int free = std::max(0, out.AxisTop - gap * (shown + 1) - buttonsHeight);
   const int each = traces > 0 ? free / traces : 0;
@@ -101,7 +101,7 @@ LaneLayout LayOutLanes(int width, int height, double scale, LaneSet lanes, int b
   return out;
 }
 
-double ValueRow(const LaneBox& box, double scale, int value) {
+double ValueRow(const LaneBox& box, double scale, double value) {
   const double pad = DevicePixels(LanePadding, scale);
   const double top = box.Top + pad;
   const double bottom = box.bottom() - pad;
@@ -163,8 +163,7 @@ double DeltaRow(const LaneBox& box, double scale, const DeltaAxis& axis, double 
 
 TColor RunDrawColor(TColor fileColor, int row, RunPalette palette) {
   if (palette == RunPalette::Distinct)
-    return ReadableOnBlack(
-        DistinctColours[static_cast<std::size_t>(row) % DistinctColours.size()]);
+    return ReadableOnBlack(DistinctColours[static_cast<std::size_t>(row) % DistinctColours.size()]);
   return ReadableOnBlack(fileColor);
 }
 

@@ -73,7 +73,7 @@ LaneLayout LayOutLanes(int width, int height, double scale, LaneSet lanes, int b
 
 /// y (device pixels, fractional) of a value in a lane: steering −128 … 127 with 0 on the middle
 /// line and full lock at the edges, throttle and brake 0 at the bottom and 255 at the top.
-double ValueRow(const LaneBox& box, double scale, int value);
+double ValueRow(const LaneBox& box, double scale, double value);
 
 /// The delta lane's scale: Low … High seconds with ticks every Step.
 struct DeltaAxis {

@@ -20,9 +20,7 @@ const TInputData& SourceData(const ViewSession& s, const GraphExtras& e, int i) 
   return src.Data != nullptr ? *src.Data : s.store().Data()[static_cast<std::size_t>(i)];
 }
 
-bool DeltaShown(const ViewSession& s) {
-  return s.reference() >= 0 && s.warp() && s.timeDelta();
-}
+bool DeltaShown(const ViewSession& s) { return s.reference() >= 0 && s.warp() && s.timeDelta(); }
 
 // Rounded rows of every value of a value lane, with the line's thickness around them.
 struct RowTable {
@@ -45,19 +43,10 @@ RowTable MakeRowTable(const LaneBox& box, double scale) {
 // mark every stair of a steady loss, and not much else.
 constexpr long long kRisingWindow = SamplesPerSecond;
 
-ColumnSpan SpanOf(int rowA, int rowB, int lineWidth) {
-  ColumnSpan span;
-  span.Top = std::min(rowA, rowB) - (lineWidth - 1) / 2;
-  span.Bottom = std::max(rowA, rowB) + (lineWidth - 1 - (lineWidth - 1) / 2);
-  span.LineTop = span.Top;
-  span.LineBottom = span.Bottom;
-  return span;
-}
-
-// The full extent, with the line from the previous column's last sample to this one's inside it.
-ColumnSpan SpanOf(int rowA, int rowB, int lineA, int lineB, int lineWidth) {
-  ColumnSpan span = SpanOf(rowA, rowB, lineWidth);
-  const ColumnSpan line = SpanOf(lineA, lineB, lineWidth);
+// The extent's rows and the mean line's from the previous column's mean to this one's.
+ColumnSpan SpanOf(int lowRow, int highRow, int lineFrom, int lineTo, int lineWidth) {
+  ColumnSpan span = LineSpan(lowRow, highRow, lineWidth);
+  const ColumnSpan line = LineSpan(lineFrom, lineTo, lineWidth);
   span.LineTop = line.Top;
   span.LineBottom = line.Bottom;
   return span;
@@ -159,13 +148,13 @@ void SceneBuilder::valueTrace(LaneTrace& t, const LaneBox& box, const MinMaxPyra
         hasPrevious = false;
         continue;
       }
-      ValueExtent e = p.extent(channel, first, last);
-      const int now = SampleValue(d, t.Which, std::min(last, n - 1));
-      const int before = hasPrevious ? previous : SampleValue(d, t.Which, std::max(first, 0LL));
-      // Joined to the column before, so the trace has no gaps between columns.
-      if (hasPrevious) e.add(previous);
+      const ValueExtent e = p.extent(channel, first, last);
+      const long long a = std::max(first, 0LL);
+      const long long b = std::min(last, n - 1);
+      const int now = static_cast<int>(std::lround(
+          ValueRow(box, m_view.Scale, static_cast<double>(p.sum(channel, a, b)) / (b - a + 1))));
       t.Columns[static_cast<std::size_t>(c)] =
-          SpanOf(rows.at(e.Min), rows.at(e.Max), rows.at(before), rows.at(now), lw);
+          SpanOf(rows.at(e.Min), rows.at(e.Max), hasPrevious ? previous : now, now, lw);
       previous = now;
       hasPrevious = true;
     }
@@ -188,11 +177,12 @@ void SceneBuilder::deltaTrace(LaneTrace& t, const LaneBox& box, const DeltaPyram
   const int lw = m_scene.LineWidth;
   const int rising = m_scene.RisingLineWidth;
   const auto row = [&](long long samples) {
-    return static_cast<int>(std::lround(DeltaRow(box, m_view.Scale, axis, static_cast<double>(samples))));
+    return static_cast<int>(
+        std::lround(DeltaRow(box, m_view.Scale, axis, static_cast<double>(samples))));
   };
   if (m_envelope) {
     bool hasPrevious = false;
-    long long previous = 0;
+    int previous = 0;
     for (int c = 0; c < m_view.Width; ++c) {
       const long long first = m_scene.ColumnStart[static_cast<std::size_t>(c)] - from;
       const long long last = m_scene.ColumnStart[static_cast<std::size_t>(c) + 1] - 1 - from;
@@ -200,13 +190,15 @@ void SceneBuilder::deltaTrace(LaneTrace& t, const LaneBox& box, const DeltaPyram
         hasPrevious = false;
         continue;
       }
-      ValueExtent e = p.extent(first, last);
-      const long long at = std::min(last, n - 1);
-      const long long now = p.at(at);
-      const bool up = at >= kRisingWindow && now > p.at(at - kRisingWindow);
-      if (hasPrevious) e.add(static_cast<int>(previous));
+      const ValueExtent e = p.extent(first, last);
+      const long long a = std::max(first, 0LL);
+      const long long b = std::min(last, n - 1);
+      const int now = static_cast<int>(
+          std::lround(DeltaRow(box, m_view.Scale, axis,
+                               static_cast<double>(p.sum(a, b)) / static_cast<double>(b - a + 1))));
+      const bool up = b >= kRisingWindow && p.at(b) > p.at(b - kRisingWindow);
       ColumnSpan& span = t.Columns[static_cast<std::size_t>(c)];
-      span = SpanOf(row(e.Min), row(e.Max), up ? rising : lw);
+      span = SpanOf(row(e.Min), row(e.Max), hasPrevious ? previous : now, now, up ? rising : lw);
       span.Rising = up;
       previous = now;
       hasPrevious = true;
@@ -219,9 +211,10 @@ void SceneBuilder::deltaTrace(LaneTrace& t, const LaneBox& box, const DeltaPyram
   for (long long k = kFrom; k <= kTo; ++k) {
     const long long i = k - from;
     const long long d = p.at(i);
-    t.Points.push_back({static_cast<float>((static_cast<double>(k) - r.From) * m_pixelsPerSample),
-                        static_cast<float>(DeltaRow(box, m_view.Scale, axis, static_cast<double>(d))),
-                        i >= kRisingWindow && d > p.at(i - kRisingWindow)});
+    t.Points.push_back(
+        {static_cast<float>((static_cast<double>(k) - r.From) * m_pixelsPerSample),
+         static_cast<float>(DeltaRow(box, m_view.Scale, axis, static_cast<double>(d))),
+         i >= kRisingWindow && d > p.at(i - kRisingWindow)});
   }
 }
 
@@ -232,7 +225,7 @@ void SceneBuilder::flatDelta(LaneTrace& t, const LaneBox& box, long long from, l
       const long long first = m_scene.ColumnStart[static_cast<std::size_t>(c)];
       const long long end = m_scene.ColumnStart[static_cast<std::size_t>(c) + 1];
       if (end <= from || first >= from + count || first >= end) continue;
-      t.Columns[static_cast<std::size_t>(c)] = SpanOf(y, y, m_scene.LineWidth);
+      t.Columns[static_cast<std::size_t>(c)] = SpanOf(y, y, y, y, m_scene.LineWidth);
     }
     return;
   }
@@ -279,8 +272,9 @@ void SceneBuilder::buttonRow(int row, TColor color, const MinMaxPyramid& p, long
   const long long from = std::max(static_cast<long long>(std::floor(r.From)) - 1, offset);
   const long long to = std::min(static_cast<long long>(std::ceil(r.To)) + 1, offset + n - 1);
   for (long long k = from; k <= to; ++k) {
-    const unsigned kinds = ButtonKindBit(p.data().Buttons[static_cast<std::size_t>(
-        (k - offset) / SamplesPerSecond)][static_cast<std::size_t>((k - offset) % SamplesPerSecond)]);
+    const unsigned kinds =
+        ButtonKindBit(p.data().Buttons[static_cast<std::size_t>((k - offset) / SamplesPerSecond)]
+                                      [static_cast<std::size_t>((k - offset) % SamplesPerSecond)]);
     if (kinds == 0) continue;
     const auto left =
         static_cast<int>(std::floor((static_cast<double>(k) - r.From) * m_pixelsPerSample));
@@ -367,8 +361,7 @@ void SceneBuilder::build() {
       const WarpedReplay* w = m_session.warped(i);
       if (w == nullptr) continue;
       LaneTrace& t = nextTrace(Lane::Delta, i, m_colors[row]);
-      deltaTrace(t, *box,
-                 m_cache.delta(m_session.replayId(i), m_session.replayId(ref), w->Map),
+      deltaTrace(t, *box, m_cache.delta(m_session.replayId(i), m_session.replayId(ref), w->Map),
                  m_extras.source(i).Offset);
     }
   }
@@ -376,6 +369,15 @@ void SceneBuilder::build() {
 }
 
 }  // namespace
+
+ColumnSpan LineSpan(int a, int b, int lineWidth) {
+  ColumnSpan span;
+  span.Top = std::min(a, b) - (lineWidth - 1) / 2;
+  span.Bottom = std::max(a, b) + (lineWidth - 1 - (lineWidth - 1) / 2);
+  span.LineTop = span.Top;
+  span.LineBottom = span.Bottom;
+  return span;
+}
 
 TimeRange WholeRace(const ViewSession& session) {
   const GraphExtras e = session.extras();

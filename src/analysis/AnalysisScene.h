@@ -22,10 +22,11 @@ struct AnalysisView {
   double Scale = 1;
 };
 
-/// Rows Top … Bottom of one pixel column that a trace's samples cover (Top > Bottom: none), and
-/// LineTop … LineBottom, the part the line through each column's last sample crosses. The line
-/// is drawn solid, the rest of the extent as a lighter band, so that a run that toggles (keys)
-/// does not hide the runs under it.
+/// One pixel column of an envelope: rows Top … Bottom hold every sample of the column (Top >
+/// Bottom: none; the painter draws its edges, joined to the neighbours'), and LineTop …
+/// LineBottom is the solid line from the previous column's mean to this one's. Drawing the
+/// extent as edges rather than filled keeps a run that toggles (keys) from hiding the others,
+/// and its mean shows how much it pressed.
 struct ColumnSpan {
   int Top = 1;
   int Bottom = 0;
@@ -33,6 +34,9 @@ struct ColumnSpan {
   int LineBottom = 0;
   bool Rising = false;  ///< delta lane: the run lost time over the second up to this column
 };
+
+/// Rows of a line `lineWidth` thick through rows a and b.
+ColumnSpan LineSpan(int a, int b, int lineWidth);
 
 /// A sample's point of a trace drawn as a line, in device pixels.
 struct TracePoint {
@@ -54,9 +58,9 @@ struct LaneTrace {
 
 /// A merged stretch of presses of one button kind in one run's row.
 struct ButtonMark {
-  int Row = 0;   ///< the run's row in the buttons lane
-  int Kind = 0;  ///< the glyph pattern, 0 … 5
-  int Left = 0;  ///< first device column
+  int Row = 0;    ///< the run's row in the buttons lane
+  int Kind = 0;   ///< the glyph pattern, 0 … 5
+  int Left = 0;   ///< first device column
   int Right = 0;  ///< one past the last
   TColor Color = 0;
 };
@@ -69,8 +73,8 @@ struct AnalysisScene {
   std::vector<LaneTrace> Traces;   ///< in drawing order; only the first TraceCount are current
   std::size_t TraceCount = 0;
   std::vector<ButtonMark> Marks;
-  int LineWidth = 1;        ///< device pixels of a trace
-  int RisingLineWidth = 3;  ///< device pixels of a delta trace where it rises
+  int LineWidth = 1;                   ///< device pixels of a trace
+  int RisingLineWidth = 3;             ///< device pixels of a delta trace where it rises
   std::vector<long long> ColumnStart;  ///< envelope: first axis sample of each column, and the end
 };
 

@@ -8,7 +8,8 @@
 namespace traxelo {
 
 /// The axis sample of the race start: the lead-in lies before it.
-inline constexpr long long RaceStartSample = static_cast<long long>(LeadInSeconds) * SamplesPerSecond;
+inline constexpr long long RaceStartSample =
+    static_cast<long long>(LeadInSeconds) * SamplesPerSecond;
 
 /// The narrowest time range the analysis view zooms to, in samples (two seconds).
 inline constexpr double MinRangeSamples = 2.0 * SamplesPerSecond;

@@ -35,7 +35,8 @@ long long MinMaxPyramid::SamplesOf(const TInputData& data) {
 
 MinMaxPyramid::MinMaxPyramid(const TInputData& data) : m_data(&data) {
   m_samples = SamplesOf(data);
-  m_steering.build(m_samples, [&](long long k) { return ValueOf(Channel::Steering, RawAt(data.Steering, k)); });
+  m_steering.build(
+      m_samples, [&](long long k) { return ValueOf(Channel::Steering, RawAt(data.Steering, k)); });
   m_throttle.build(m_samples, [&](long long k) { return RawAt(data.Acceleration, k); });
   m_brakes.build(m_samples, [&](long long k) { return RawAt(data.Brakes, k); });
   // Button kinds or-ed over the same runs, level by level.
@@ -81,6 +82,23 @@ ValueExtent MinMaxPyramid::extent(Channel channel, long long first, long long la
   return {};
 }
 
+long long MinMaxPyramid::sum(Channel channel, long long first, long long last) const {
+  switch (channel) {
+    case Channel::Steering:
+      return m_steering.sum(first, last, [this](long long k) {
+        return ValueOf(Channel::Steering, RawAt(m_data->Steering, k));
+      });
+    case Channel::Acceleration:
+      return m_throttle.sum(first, last,
+                            [this](long long k) { return RawAt(m_data->Acceleration, k); });
+    case Channel::Brakes:
+      return m_brakes.sum(first, last, [this](long long k) { return RawAt(m_data->Brakes, k); });
+    case Channel::Buttons:
+      break;
+  }
+  return 0;
+}
+
 unsigned MinMaxPyramid::buttonKinds(long long first, long long last) const {
   first = std::max(0LL, first);
   long long end = std::min(last + 1, m_samples);
@@ -111,6 +129,10 @@ DeltaPyramid::DeltaPyramid(std::span<const std::int32_t> map) : m_map(map) {
 
 ValueExtent DeltaPyramid::extent(long long first, long long last) const {
   return m_levels.extent(first, last, [this](long long i) { return at(i); });
+}
+
+long long DeltaPyramid::sum(long long first, long long last) const {
+  return m_levels.sum(first, last, [this](long long i) { return at(i); });
 }
 
 }  // namespace traxelo

@@ -52,8 +52,12 @@ class MinMaxLevels {
   /// ones outside whole runs through value(i).
   template <class Value>
   ValueExtent extent(long long first, long long last, Value value) const;
+  /// The sum of values first … last (clamped), from the finest runs' sums and single values.
+  template <class Value>
+  long long sum(long long first, long long last, Value value) const;
   std::size_t bytes() const {
-    return m_min.capacity() * 2 * sizeof(T) + m_levelStart.capacity() * sizeof(long long);
+    return m_min.capacity() * 2 * sizeof(T) + m_sum.capacity() * sizeof(std::int32_t) +
+           m_levelStart.capacity() * sizeof(long long);
   }
 
  private:
@@ -61,11 +65,12 @@ class MinMaxLevels {
   std::vector<long long> m_levelStart;  ///< index of each level's first run in m_min / m_max
   std::vector<T> m_min;
   std::vector<T> m_max;
+  std::vector<std::int32_t> m_sum;  ///< of each finest run
 };
 
 /// A replay's channels at every scale: the extents of steering, throttle and brake, and which
 /// button kinds are pressed, over any run of samples. Built once per replay when a view needs it
-/// (about 0.2 MiB an hour), never by the main window.
+/// (about 0.4 MiB an hour), never by the main window.
 class MinMaxPyramid {
  public:
   explicit MinMaxPyramid(const TInputData& data);
@@ -78,6 +83,8 @@ class MinMaxPyramid {
   void rebind(const TInputData& data) { m_data = &data; }
   /// Extent of samples first … last of steering (signed), throttle or brakes (0 … 255).
   ValueExtent extent(Channel channel, long long first, long long last) const;
+  /// Sum of samples first … last of steering, throttle or brakes (clamped to the replay).
+  long long sum(Channel channel, long long first, long long last) const;
   /// Bit p set when a button code with glyph pattern p lies in first … last.
   unsigned buttonKinds(long long first, long long last) const;
   /// Memory the levels take.
@@ -104,6 +111,8 @@ class DeltaPyramid {
   explicit DeltaPyramid(std::span<const std::int32_t> map);
   long long count() const { return static_cast<long long>(m_map.size()); }
   ValueExtent extent(long long first, long long last) const;
+  /// The sum of Map[i] − i over i = first … last (clamped).
+  long long sum(long long first, long long last) const;
   /// The same correspondence after its owner moved it.
   void rebind(std::span<const std::int32_t> map) { m_map = map; }
   std::int32_t at(long long i) const {
@@ -123,23 +132,28 @@ void MinMaxLevels<T>::build(long long count, Value value) {
   m_levelStart.clear();
   m_min.clear();
   m_max.clear();
+  m_sum.clear();
   long long runs = (count + FinestRun - 1) / FinestRun;
   // Every level above the finest halves the runs: at most twice the finest level in all.
   m_min.reserve(static_cast<std::size_t>(2 * runs + 64));
   m_max.reserve(static_cast<std::size_t>(2 * runs + 64));
+  m_sum.reserve(static_cast<std::size_t>(runs));
   m_levelStart.push_back(0);
   for (long long r = 0; r < runs; ++r) {
     const long long from = r * FinestRun;
     const long long to = from + FinestRun < count ? from + FinestRun : count;
     T lo = static_cast<T>(value(from));
     T hi = lo;
+    std::int32_t total = lo;
     for (long long i = from + 1; i < to; ++i) {
       const T v = static_cast<T>(value(i));
       lo = v < lo ? v : lo;
       hi = v > hi ? v : hi;
+      total += v;
     }
     m_min.push_back(lo);
     m_max.push_back(hi);
+    m_sum.push_back(total);
   }
   long long start = 0;
   while (runs > 1) {
@@ -187,6 +201,20 @@ ValueExtent MinMaxLevels<T>::extent(long long first, long long last, Value value
     b /= 2;
   }
   return e;
+}
+
+template <class T>
+template <class Value>
+long long MinMaxLevels<T>::sum(long long first, long long last, Value value) const {
+  if (first < 0) first = 0;
+  if (last >= m_count) last = m_count - 1;
+  long long total = 0;
+  long long end = last + 1;
+  while (first < end && first % FinestRun != 0) total += value(first++);
+  while (end > first && end % FinestRun != 0) total += value(--end);
+  for (long long r = first / FinestRun; r < end / FinestRun; ++r)
+    total += m_sum[static_cast<std::size_t>(r)];
+  return total;
 }
 
 }  // namespace traxelo

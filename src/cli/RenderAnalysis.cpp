@@ -153,14 +153,12 @@ enum OptionId {
   GraphOnly
 };
 constexpr OptionSpec AnalysisOptions[] = {
-    {"analysis", 0, false, Analysis}, {"size", 0, true, Size},
-    {"scale", 0, true, Scale},        {"from", 0, true, From},
-    {"to", 0, true, To},              {"lanes", 0, true, Lanes},
-    {"palette", 0, true, Palette},    {"hide", 0, true, Hide},
-    {"color", 0, true, ColorOf},      {"offset", 0, true, Offset},
-    {"warp-to", 0, true, WarpTo},     {"delta", 0, false, Delta},
-    {"output", 'o', true, Output},    {"zoom", 0, true, GraphOnly},
-    {"scroll", 0, true, GraphOnly},   {"channels", 0, true, GraphOnly},
+    {"analysis", 0, false, Analysis}, {"size", 0, true, Size},      {"scale", 0, true, Scale},
+    {"from", 0, true, From},          {"to", 0, true, To},          {"lanes", 0, true, Lanes},
+    {"palette", 0, true, Palette},    {"hide", 0, true, Hide},      {"color", 0, true, ColorOf},
+    {"offset", 0, true, Offset},      {"warp-to", 0, true, WarpTo}, {"delta", 0, false, Delta},
+    {"output", 'o', true, Output},    {"zoom", 0, true, GraphOnly}, {"scroll", 0, true, GraphOnly},
+    {"channels", 0, true, GraphOnly},
 };
 
 std::optional<Problem> parseOption(const ParsedOption& option, Options& o) {
@@ -190,8 +188,9 @@ std::optional<Problem> parseOption(const ParsedOption& option, Options& o) {
     case From:
     case To: {
       const auto s = parseNumber(v);
-      if (!s) return usage(std::string(option.Id == From ? "--from" : "--to") +
-                           " expects seconds, for example -8 or 61.5");
+      if (!s)
+        return usage(std::string(option.Id == From ? "--from" : "--to") +
+                     " expects seconds, for example -8 or 61.5");
       if (std::fabs(*s) > MaxReplaySeconds + LeadInSeconds)
         return outOfRange(std::string(option.Id == From ? "--from " : "--to ") + option.Value +
                           " is out of range (" + std::to_string(MaxReplaySeconds) +
@@ -229,7 +228,8 @@ std::optional<Problem> parseOption(const ParsedOption& option, Options& o) {
       if (!n || ec != std::errc() || p != hex.data() + hex.size())
         return usage("--color expects N=#RRGGBB");
       // #RRGGBB to the colour value red + 256 green + 65536 blue.
-      o.Colors.push_back({n->first, ((rgb >> 16) & 0xFFu) | (rgb & 0xFF00u) | ((rgb & 0xFFu) << 16)});
+      o.Colors.push_back(
+          {n->first, ((rgb >> 16) & 0xFFu) | (rgb & 0xFF00u) | ((rgb & 0xFFu) << 16)});
       break;
     }
     case Offset: {
@@ -278,12 +278,11 @@ std::optional<Problem> parseArguments(int argc, char** argv, Options& o, bool& h
   if (o.Lanes && o.Lanes->shows(Lane::Delta) && !o.Delta)
     return usage("the delta lane needs --warp-to N --delta");
   if (static_cast<double>(o.Width) * o.Scale > MaxSide ||
-      static_cast<double>(o.Height) * o.Scale > MaxSide ||
-      std::lround(o.Width * o.Scale) < 1 || std::lround(o.Height * o.Scale) < 1)
+      static_cast<double>(o.Height) * o.Scale > MaxSide || std::lround(o.Width * o.Scale) < 1 ||
+      std::lround(o.Height * o.Scale) < 1)
     return outOfRange("--size times --scale is out of range (1 to " + std::to_string(MaxSide) +
                       " pixels per side)");
-  if (o.From && o.To && !(*o.From < *o.To))
-    return outOfRange("--from must lie before --to");
+  if (o.From && o.To && !(*o.From < *o.To)) return outOfRange("--from must lie before --to");
   if (o.Files.size() > MaxShownReplays)
     return outOfRange("too many files: at most " + std::to_string(MaxShownReplays) + " replays");
   const int count = static_cast<int>(o.Files.size());

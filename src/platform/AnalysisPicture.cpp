@@ -5,6 +5,7 @@
 #include <QPen>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace traxelo {
 
@@ -25,48 +26,66 @@ QRgb Rgb(TColor c) {
 
 QRect BoxRect(const LaneLayout& l, const LaneBox& b) { return {0, b.Top, l.Width, b.Height}; }
 
-// A band pixel: 3/8 of the run's colour over what lies below.
-QRgb Band(QRgb color, QRgb below) {
+// The extent's edges in the run's colour at 3/8 over the lane's background.
+QRgb EdgeColor(QRgb color) {
   const auto mix = [](int a, int b) { return (3 * a + 5 * b) / 8; };
-  return qRgb(mix(qRed(color), qRed(below)), mix(qGreen(color), qGreen(below)),
-              mix(qBlue(color), qBlue(below)));
+  return qRgb(mix(qRed(color), qRed(kLaneBackground)), mix(qGreen(color), qGreen(kLaneBackground)),
+              mix(qBlue(color), qBlue(kLaneBackground)));
 }
 
-// Spans straight into the pixels: at a whole race there are tens of thousands of them, and
-// each is a plain run of rows in one column.
-void PaintColumns(const LaneTrace& t, const LaneBox& box, QImage& image) {
+// Rows a … b of column x, clipped to the lane.
+void FillRows(QRgb* pixels, qsizetype stride, int x, int a, int b, const LaneBox& box, QRgb c) {
+  a = std::max(a, box.Top);
+  b = std::min(b, box.bottom());
+  QRgb* p = pixels + a * stride + x;
+  for (int y = a; y <= b; ++y, p += stride) *p = c;
+}
+
+// Spans straight into the pixels: at a whole race there are tens of thousands of them, each a
+// few runs of rows in one column. The edges of the extent join the previous column's edges.
+// Columns from..to − 1 only: the caller walks the picture in narrow strips, so that every
+// trace's stores land in the same few hundred cache lines instead of sweeping the whole image
+// once per trace.
+void PaintColumns(const LaneTrace& t, const LaneBox& box, int lineWidth, int from, int to,
+                  QImage& image) {
   const QRgb color = Rgb(t.Color);
-  const int width = std::min(image.width(), static_cast<int>(t.Columns.size()));
+  const QRgb edge = EdgeColor(color);
+  to = std::min({to, image.width(), static_cast<int>(t.Columns.size())});
   const qsizetype stride = image.bytesPerLine() / 4;
   auto* pixels = reinterpret_cast<QRgb*>(image.bits());
-  for (int c = 0; c < width; ++c) {
+  for (int c = from; c < to; ++c) {
     const ColumnSpan& s = t.Columns[static_cast<std::size_t>(c)];
-    const int top = std::max(s.Top, box.Top);
-    const int bottom = std::min(s.Bottom, box.bottom());
-    if (top > bottom) continue;
-    const int lineTop = std::max(s.LineTop, top);
-    const int lineBottom = std::min(s.LineBottom, bottom);
-    QRgb* p = pixels + top * stride + c;
-    for (int y = top; y <= bottom; ++y, p += stride)
-      *p = y >= lineTop && y <= lineBottom ? color : Band(color, *p);
+    if (s.Top > s.Bottom) continue;
+    FillRows(pixels, stride, c, s.Top, s.Top + lineWidth - 1, box, edge);
+    FillRows(pixels, stride, c, s.Bottom - lineWidth + 1, s.Bottom, box, edge);
+    FillRows(pixels, stride, c, s.LineTop, s.LineBottom, box, color);
   }
 }
 
-void PaintLine(QPainter& painter, const LaneTrace& t, int lineWidth, int risingWidth) {
+void PaintLine(QPainter& painter, const LaneTrace& t, int lineWidth, int risingWidth,
+               std::vector<QPointF>& points) {
   if (t.Points.size() < 2) return;
-  QPen pen(QColor(Rgb(t.Color)), lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+  points.clear();
+  for (const TracePoint& p : t.Points) points.emplace_back(p.X, p.Y);
+  // Antialiased hairlines take Qt's fast path; wider lines are the same hairline drawn again a
+  // row lower, which costs a fraction of a stroked outline.
+  QPen pen(QColor(Rgb(t.Color)), 1, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin);
+  pen.setCosmetic(true);
   painter.setPen(pen);
-  QPainterPath path(QPointF(t.Points[0].X, t.Points[0].Y));
-  for (std::size_t i = 1; i < t.Points.size(); ++i) path.lineTo(t.Points[i].X, t.Points[i].Y);
-  painter.drawPath(path);
+  const auto stroke = [&](int width, auto draw) {
+    for (int row = 0; row < width; ++row) {
+      painter.translate(0, row == 0 ? -(width - 1) / 2.0 : 1.0);
+      draw();
+    }
+    painter.resetTransform();
+  };
+  stroke(lineWidth, [&] { painter.drawPolyline(points.data(), static_cast<int>(points.size())); });
   if (t.Which != Lane::Delta) return;
   // The stretches where the run loses time, thicker on top.
-  pen.setWidth(risingWidth);
-  painter.setPen(pen);
-  for (std::size_t i = 1; i < t.Points.size(); ++i)
-    if (t.Points[i].Rising)
-      painter.drawLine(QPointF(t.Points[i - 1].X, t.Points[i - 1].Y),
-                       QPointF(t.Points[i].X, t.Points[i].Y));
+  stroke(risingWidth, [&] {
+    for (std::size_t i = 1; i < t.Points.size(); ++i)
+      if (t.Points[i].Rising) painter.drawLine(points[i - 1], points[i]);
+  });
 }
 
 void PaintCaption(QPainter& painter, const QFontMetrics& fm, const QString& text, int x, int y,
@@ -94,43 +113,57 @@ QFont AnalysisFont(double scale) {
 
 void PaintAnalysisScene(const AnalysisScene& scene, QImage& image) {
   const LaneLayout& l = scene.Layout;
-  image.fill(Qt::black);
   if (image.isNull()) return;
   const double s = l.Scale;
-  {
-    QPainter painter(&image);
-    for (const LaneBox& b : l.Lanes) painter.fillRect(BoxRect(l, b), QColor(kLaneBackground));
-    // Grid at every tick through every lane.
-    for (const TimeAxisTick& t : scene.Ticks) {
-      const int x = static_cast<int>(std::floor(t.X));
-      for (const LaneBox& b : l.Lanes) painter.fillRect(QRect(x, b.Top, 1, b.Height), QColor(kGrid));
-    }
-    if (const LaneBox* b = l.find(Lane::Steering)) {
-      const auto y = static_cast<int>(std::lround(ValueRow(*b, s, 0)));
-      painter.fillRect(QRect(0, y, l.Width, 1), QColor(kZeroLine));
-    }
-    if (const LaneBox* b = l.find(Lane::Delta); b != nullptr && scene.Delta) {
-      for (const double tick : scene.Delta->Ticks) {
-        const auto y = static_cast<int>(std::lround(
-            DeltaRow(*b, s, *scene.Delta, tick * SamplesPerSecond)));
-        painter.fillRect(QRect(0, y, l.Width, 1),
-                         QColor(std::fabs(tick) < 1e-9 ? kZeroLine : kGrid));
-      }
-    }
+  // The background of every row: black, the lanes a shade lighter, the steering lane's middle
+  // and the delta lane's ticks as lines.
+  std::vector<QRgb> rowColor(static_cast<std::size_t>(image.height()), qRgb(0, 0, 0));
+  const auto setRow = [&](int y, QRgb c) {
+    if (y >= 0 && y < image.height()) rowColor[static_cast<std::size_t>(y)] = c;
+  };
+  for (const LaneBox& b : l.Lanes)
+    for (int y = b.Top; y <= b.bottom(); ++y) setRow(y, kLaneBackground);
+  if (const LaneBox* b = l.find(Lane::Steering))
+    setRow(static_cast<int>(std::lround(ValueRow(*b, s, 0))), kZeroLine);
+  if (const LaneBox* b = l.find(Lane::Delta); b != nullptr && scene.Delta)
+    for (const double tick : scene.Delta->Ticks)
+      setRow(static_cast<int>(std::lround(DeltaRow(*b, s, *scene.Delta, tick * SamplesPerSecond))),
+             std::fabs(tick) < 1e-9 ? kZeroLine : kGrid);
+  std::vector<int> gridColumns;
+  for (const TimeAxisTick& t : scene.Ticks) {
+    const auto x = static_cast<int>(std::floor(t.X));
+    if (x >= 0 && x < image.width()) gridColumns.push_back(x);
   }
-  for (std::size_t i = 0; i < scene.TraceCount; ++i) {
-    const LaneTrace& t = scene.Traces[i];
-    const LaneBox* b = l.find(t.Which);
-    if (b != nullptr && t.Envelope) PaintColumns(t, *b, image);
+  // Background and envelopes strip by strip: each strip's pixels are written while they are in
+  // the cache, instead of sweeping the whole picture once for the background and again per trace.
+  constexpr int kStrip = 32;
+  const qsizetype stride = image.bytesPerLine() / 4;
+  auto* pixels = reinterpret_cast<QRgb*>(image.bits());
+  for (int from = 0; from < image.width(); from += kStrip) {
+    const int to = std::min(image.width(), from + kStrip);
+    for (int y = 0; y < image.height(); ++y) {
+      const QRgb c = rowColor[static_cast<std::size_t>(y)];
+      QRgb* row = pixels + y * stride;
+      std::fill(row + from, row + to, c);
+      if (c == kLaneBackground)
+        for (const int x : gridColumns)
+          if (x >= from && x < to) row[x] = kGrid;
+    }
+    for (std::size_t i = 0; i < scene.TraceCount; ++i) {
+      const LaneTrace& t = scene.Traces[i];
+      const LaneBox* b = l.find(t.Which);
+      if (b != nullptr && t.Envelope) PaintColumns(t, *b, scene.LineWidth, from, to, image);
+    }
   }
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing, true);
+  std::vector<QPointF> points;
   for (std::size_t i = 0; i < scene.TraceCount; ++i) {
     const LaneTrace& t = scene.Traces[i];
     const LaneBox* b = l.find(t.Which);
     if (b == nullptr || t.Envelope) continue;
     painter.setClipRect(BoxRect(l, *b));
-    PaintLine(painter, t, scene.LineWidth, scene.RisingLineWidth);
+    PaintLine(painter, t, scene.LineWidth, scene.RisingLineWidth, points);
   }
   painter.setClipping(false);
   painter.setRenderHint(QPainter::Antialiasing, false);
@@ -140,9 +173,9 @@ void PaintAnalysisScene(const AnalysisScene& scene, QImage& image) {
     const int kind = DevicePixels(ButtonKindHeight, s);
     painter.setClipRect(BoxRect(l, *b));
     for (const ButtonMark& m : scene.Marks)
-      painter.fillRect(QRect(m.Left, b->Top + pad + m.Row * row + m.Kind * kind, m.Right - m.Left,
-                             kind),
-                       QColor(Rgb(m.Color)));
+      painter.fillRect(
+          QRect(m.Left, b->Top + pad + m.Row * row + m.Kind * kind, m.Right - m.Left, kind),
+          QColor(Rgb(m.Color)));
     painter.setClipping(false);
   }
   // The time axis: a line, ticks and labels below it.
@@ -168,8 +201,8 @@ void PaintAnalysisScene(const AnalysisScene& scene, QImage& image) {
   }
   if (const LaneBox* b = l.find(Lane::Delta); b != nullptr && scene.Delta) {
     for (const double tick : scene.Delta->Ticks) {
-      const auto y = static_cast<int>(
-          std::lround(DeltaRow(*b, s, *scene.Delta, tick * SamplesPerSecond)));
+      const auto y =
+          static_cast<int>(std::lround(DeltaRow(*b, s, *scene.Delta, tick * SamplesPerSecond)));
       const QString label = QString::fromStdString(DeltaTickLabel(tick, scene.Delta->Step));
       const int top = std::clamp(y - fm.height() / 2, b->Top, b->bottom() - fm.height());
       PaintCaption(painter, fm, label, l.Width - margin, top, Qt::AlignRight);
@@ -179,11 +212,20 @@ void PaintAnalysisScene(const AnalysisScene& scene, QImage& image) {
 
 QImage RenderAnalysisPicture(const ViewSession& session, const AnalysisView& view,
                              PyramidCache& cache, AnalysisScene& scene) {
+  QImage image;
+  RenderAnalysisInto(session, view, cache, scene, image);
+  return image;
+}
+
+void RenderAnalysisInto(const ViewSession& session, const AnalysisView& view, PyramidCache& cache,
+                        AnalysisScene& scene, QImage& image) {
   BuildAnalysisScene(session, view, cache, scene);
-  QImage image(std::max(0, view.Width), std::max(0, view.Height), QImage::Format_RGB32);
+  const QSize size(std::max(0, view.Width), std::max(0, view.Height));
+  if (image.size() != size || image.format() != QImage::Format_RGB32)
+    image = QImage(size, QImage::Format_RGB32);
+  image.setDevicePixelRatio(1);
   PaintAnalysisScene(scene, image);
   image.setDevicePixelRatio(view.Scale);
-  return image;
 }
 
 }  // namespace traxelo

@@ -20,4 +20,9 @@ void PaintAnalysisScene(const AnalysisScene& scene, QImage& image);
 QImage RenderAnalysisPicture(const ViewSession& session, const AnalysisView& view,
                              PyramidCache& cache, AnalysisScene& scene);
 
+/// The same into `image`, whose memory is kept when its size already fits: a window redraws
+/// many times a second.
+void RenderAnalysisInto(const ViewSession& session, const AnalysisView& view, PyramidCache& cache,
+                        AnalysisScene& scene, QImage& image);
+
 }  // namespace traxelo

@@ -78,35 +78,35 @@ TEST_P(Envelope, EverySampleLiesInItsColumnsSpanAndSpansAreThePlainLoops) {
     ASSERT_NE(t, nullptr);
     ASSERT_TRUE(t->Envelope);
     ASSERT_EQ(std::ssize(t->Columns), g.Width);
-    // The plain loop: each sample into its column, then every column joined to the last
-    // sample of the column before.
+    // The plain loop: each sample into its column's extent and sum.
     std::map<long long, ValueExtent> own;
-    std::map<long long, int> first;
-    std::map<long long, int> last;
+    std::map<long long, std::pair<long long, long long>> sum;  // total, count
     for (long long k = 0; k < n; ++k) {
       const long long c = EnvelopeColumn(view.Range, g.Width, k + g.Offset);
       if (c < 0 || c >= g.Width) continue;
       own[c].add(Raw(d, lane, k));
-      first.try_emplace(c, Raw(d, lane, k));
-      last[c] = Raw(d, lane, k);
+      sum[c].first += Raw(d, lane, k);
+      ++sum[c].second;
     }
+    const auto meanRow = [&](long long c) {
+      return static_cast<int>(
+          std::lround(ValueRow(*box, g.Scale, static_cast<double>(sum[c].first) / sum[c].second)));
+    };
     for (long long c = 0; c < g.Width; ++c) {
       const ColumnSpan& span = t->Columns[static_cast<std::size_t>(c)];
       if (!own.contains(c)) {
         EXPECT_GT(span.Top, span.Bottom) << "column " << c;
         continue;
       }
-      ValueExtent e = own[c];
-      if (last.contains(c - 1)) e.add(last[c - 1]);
-      const int a = Row(*box, g.Scale, e.Min);
-      const int b = Row(*box, g.Scale, e.Max);
-      EXPECT_EQ(span.Top, std::min(a, b) - (lw - 1) / 2) << "column " << c;
-      EXPECT_EQ(span.Bottom, std::max(a, b) + (lw - 1 - (lw - 1) / 2)) << "column " << c;
-      // The solid line runs from the last sample before the column to the column's last.
-      const int from = Row(*box, g.Scale, last.contains(c - 1) ? last[c - 1] : first[c]);
-      const int to = Row(*box, g.Scale, last[c]);
-      EXPECT_EQ(span.LineTop, std::min(from, to) - (lw - 1) / 2) << "column " << c;
-      EXPECT_EQ(span.LineBottom, std::max(from, to) + (lw - 1 - (lw - 1) / 2)) << "column " << c;
+      const ColumnSpan extent =
+          LineSpan(Row(*box, g.Scale, own[c].Min), Row(*box, g.Scale, own[c].Max), lw);
+      EXPECT_EQ(span.Top, extent.Top) << "column " << c;
+      EXPECT_EQ(span.Bottom, extent.Bottom) << "column " << c;
+      // The solid line runs from the previous column's mean to this one's.
+      const ColumnSpan line =
+          LineSpan(own.contains(c - 1) ? meanRow(c - 1) : meanRow(c), meanRow(c), lw);
+      EXPECT_EQ(span.LineTop, line.Top) << "column " << c;
+      EXPECT_EQ(span.LineBottom, line.Bottom) << "column " << c;
     }
     for (long long k = 0; k < n; ++k) {
       const long long c = EnvelopeColumn(view.Range, g.Width, k + g.Offset);
@@ -132,11 +132,14 @@ TEST(Envelope, AOneSampleBrakeStabShowsOverAWholeHour) {
   constexpr int kStabSecond = 2000;
   TInput store;
   store.AddReplaySlot();
-  store.SetEntry(0, MakeChannels(kSeconds, [](int s, int k, int c) {
-                   // Brake: one sample at full; buttons: one press of the horn.
-                   if (s == kStabSecond && k == 17) return c == 2 ? 255 : c == 3 ? 32 : 0;
-                   return 0;
-                 }),
+  store.SetEntry(0,
+                 MakeChannels(kSeconds,
+                              [](int s, int k, int c) {
+                                // Brake: one sample at full; buttons: one press of the horn.
+                                if (s == kStabSecond && k == 17)
+                                  return c == 2 ? 255 : c == 3 ? 32 : 0;
+                                return 0;
+                              }),
                  {255, 255, 255});
   ViewSession session(store);
   for (const double scale : {1.0, 2.0}) {
@@ -157,8 +160,7 @@ TEST(Envelope, AOneSampleBrakeStabShowsOverAWholeHour) {
     ASSERT_NE(t, nullptr);
     for (long long c = 0; c < view.Width; ++c) {
       const ColumnSpan& span = t->Columns[static_cast<std::size_t>(c)];
-      // The stab's column reaches the top of the lane; every other stays on the zero line
-      // (the next one joins its column's last sample, which is zero again).
+      // The stab's column reaches the top of the lane; every other stays on the zero line.
       if (c == column)
         EXPECT_LE(span.Top, Row(*brake, scale, 255)) << c;
       else
@@ -176,12 +178,14 @@ TEST(ButtonMarks, PressesOfOneKindThatTouchMergeOthersStayApart) {
   // up to 21) and 22, kind 1 at 40, 42 (their marks touch) and 60.
   TInput store;
   store.AddReplaySlot();
-  store.SetEntry(0, MakeChannels(8, [](int s, int k, int c) {
-                   const int i = s * 32 + k;
-                   if (c != 3) return 0;
-                   if ((i >= 10 && i < 20) || i == 22) return 2;
-                   return i == 40 || i == 42 || i == 60 ? 3 : 0;
-                 }),
+  store.SetEntry(0,
+                 MakeChannels(8,
+                              [](int s, int k, int c) {
+                                const int i = s * 32 + k;
+                                if (c != 3) return 0;
+                                if ((i >= 10 && i < 20) || i == 22) return 2;
+                                return i == 40 || i == 42 || i == 60 ? 3 : 0;
+                              }),
                  {255, 255, 255});
   ViewSession session(store);
   AnalysisView view;
@@ -243,8 +247,8 @@ TEST(DeltaLane, RisingPartsAreMarkedAndTheScaleFollowsTheVisibleDeltas) {
       }
       // The reference lies flat on zero.
       const ColumnSpan& flat = reference->Columns[50];
-      EXPECT_EQ(flat.Top, static_cast<int>(std::lround(DeltaRow(
-                              *scene.Layout.find(Lane::Delta), 1, *scene.Delta, 0))));
+      EXPECT_EQ(flat.Top, static_cast<int>(std::lround(
+                              DeltaRow(*scene.Layout.find(Lane::Delta), 1, *scene.Delta, 0))));
     } else {
       for (const TracePoint& p : run->Points)
         (p.X < 700 * width / 1200.0 ? risingEarly : risingLate) += p.Rising;

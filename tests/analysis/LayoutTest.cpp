@@ -51,7 +51,9 @@ INSTANTIATE_TEST_SUITE_P(
                    LaneSet::defaults(false),
                    4,
                    380,
-                   {{L::Steering, 6, 96}, {L::Throttle, 108, 95}, {L::Brake, 209, 95},
+                   {{L::Steering, 6, 96},
+                    {L::Throttle, 108, 95},
+                    {L::Brake, 209, 95},
                     {L::Buttons, 310, 64}}},
         LayoutCase{"AllLanesEightRunsAtTwice",
                    800,
@@ -64,10 +66,15 @@ INSTANTIATE_TEST_SUITE_P(
                     {L::Brake, 260, 112},
                     {L::Buttons, 384, 240},
                     {L::Delta, 636, 112}}},
-        LayoutCase{"ThrottleAloneTakesTheHeight", 400, 1.5, Lanes({L::Throttle}), 3, 370,
+        LayoutCase{"ThrottleAloneTakesTheHeight",
+                   400,
+                   1.5,
+                   Lanes({L::Throttle}),
+                   3,
+                   370,
                    {{L::Throttle, 9, 352}}},
-        LayoutCase{"ButtonsStayCompact", 300, 1, Lanes({L::Buttons}), 2, 280,
-                   {{L::Buttons, 6, 36}}},
+        LayoutCase{
+            "ButtonsStayCompact", 300, 1, Lanes({L::Buttons}), 2, 280, {{L::Buttons, 6, 36}}},
         LayoutCase{"HiddenLanesGiveTheirHeight",
                    400,
                    1.25,
@@ -83,8 +90,8 @@ TEST(TimeAxis, StepIsTheFirstNiceOneThatKeepsLabelsApart) {
     double PixelsPerSecond;
     double Step;
   };
-  const Case cases[] = {{1000, 0.1}, {500, 0.2}, {200, 0.5}, {100, 1},   {40, 2},
-                        {10, 10},    {5, 15},    {3, 30},    {1, 120},   {0.71, 120},
+  const Case cases[] = {{1000, 0.1}, {500, 0.2}, {200, 0.5}, {100, 1}, {40, 2},
+                        {10, 10},    {5, 15},    {3, 30},    {1, 120}, {0.71, 120},
                         {0.5, 300},  {0.2, 600}, {0.01, 600}};
   for (const Case& c : cases)
     EXPECT_EQ(TimeAxisStep(c.PixelsPerSecond, 70), c.Step) << c.PixelsPerSecond;
@@ -133,10 +140,10 @@ TEST(DeltaScale, NiceStepsAndBoundsAroundTheVisibleDeltas) {
     double Step;
   };
   const Case cases[] = {
-      {0, 16, 4, 0, 0.6, 0.2},       // half a second behind
-      {-32, 64, 6, -1, 2, 0.5},      // a second ahead to two behind
-      {0, 0, 4, -0.01, 0.01, 0.01},  // no delta in view
-      {-1, 0, 4, -0.04, 0, 0.01},    // one sample ahead
+      {0, 16, 4, 0, 0.6, 0.2},        // half a second behind
+      {-32, 64, 6, -1, 2, 0.5},       // a second ahead to two behind
+      {0, 0, 4, -0.01, 0.01, 0.01},   // no delta in view
+      {-1, 0, 4, -0.04, 0, 0.01},     // one sample ahead
       {0, 32 * 600, 5, 0, 600, 120},  // ten minutes: whole minutes beyond the table
       {0, 32 * 100, 2, 0, 120, 60},
   };
@@ -146,9 +153,9 @@ TEST(DeltaScale, NiceStepsAndBoundsAroundTheVisibleDeltas) {
     EXPECT_NEAR(a.Low, c.Low, 1e-9);
     EXPECT_NEAR(a.High, c.High, 1e-9);
     EXPECT_DOUBLE_EQ(a.Step, c.Step);
-    EXPECT_NE(std::find_if(a.Ticks.begin(), a.Ticks.end(),
-                           [](double t) { return std::fabs(t) < 1e-9; }),
-              a.Ticks.end());
+    EXPECT_NE(
+        std::find_if(a.Ticks.begin(), a.Ticks.end(), [](double t) { return std::fabs(t) < 1e-9; }),
+        a.Ticks.end());
   }
 }
 
@@ -171,8 +178,8 @@ TEST(TimeRangeZoom, ZoomKeepsThePointersTimeAndStaysInsideTheRace) {
   const Case cases[] = {
       {whole, 0.5, 2, {800, 2400}},
       {whole, 0, 4, {0, 800}},
-      {whole, 0.25, 1000, {784, 848}},    // stops at two seconds
-      {{100, 200}, 0.5, 0.001, whole},    // and at the whole race
+      {whole, 0.25, 1000, {784, 848}},  // stops at two seconds
+      {{100, 200}, 0.5, 0.001, whole},  // and at the whole race
       {{3000, 3200}, 1, 0.5, {2800, 3200}},
       {{3000, 3200}, 0.5, 0.25, {2400, 3200}},  // pushed back inside at the end
   };

@@ -15,8 +15,8 @@ namespace traxelo {
 namespace {
 
 int Raw(const TInputData& d, Channel c, long long k) {
-  const std::uint8_t b = ChannelBlocks(d, c)[static_cast<std::size_t>(k / 32)]
-                                            [static_cast<std::size_t>(k % 32)];
+  const std::uint8_t b =
+      ChannelBlocks(d, c)[static_cast<std::size_t>(k / 32)][static_cast<std::size_t>(k % 32)];
   return c == Channel::Steering ? static_cast<std::int8_t>(b) : b;
 }
 
@@ -27,6 +27,13 @@ ValueExtent PlainExtent(const TInputData& d, Channel c, long long first, long lo
   return e;
 }
 
+long long PlainSum(const TInputData& d, Channel c, long long first, long long last) {
+  long long total = 0;
+  const long long n = static_cast<long long>(d.Seconds) * 32;
+  for (long long k = std::max(0LL, first); k <= std::min(last, n - 1); ++k) total += Raw(d, c, k);
+  return total;
+}
+
 unsigned PlainKinds(const TInputData& d, long long first, long long last) {
   unsigned kinds = 0;
   const long long n = static_cast<long long>(d.Seconds) * 32;
@@ -35,7 +42,7 @@ unsigned PlainKinds(const TInputData& d, long long first, long long last) {
   return kinds;
 }
 
-TEST(MinMaxPyramid, ExtentsEqualThePlainLoopOverAnyRun) {
+TEST(MinMaxPyramid, ExtentsAndSumsEqualThePlainLoopOverAnyRun) {
   // 37 seconds: neither the samples nor the runs of any level are a power of two.
   const TInputData d = testing::MakeChannels(37, [](int s, int k, int c) {
     std::uint32_t x = static_cast<std::uint32_t>(s * 32 + k) * 2654435761u + c * 97u;
@@ -60,13 +67,15 @@ TEST(MinMaxPyramid, ExtentsEqualThePlainLoopOverAnyRun) {
   }
   for (const Run& r : runs) {
     SCOPED_TRACE(::testing::Message() << r.First << ".." << r.Last);
-    for (const Channel c : {Channel::Steering, Channel::Acceleration, Channel::Brakes})
+    for (const Channel c : {Channel::Steering, Channel::Acceleration, Channel::Brakes}) {
       EXPECT_EQ(p.extent(c, r.First, r.Last), PlainExtent(d, c, r.First, r.Last));
+      EXPECT_EQ(p.sum(c, r.First, r.Last), PlainSum(d, c, r.First, r.Last));
+    }
     EXPECT_EQ(p.buttonKinds(r.First, r.Last), PlainKinds(d, r.First, r.Last));
   }
 }
 
-TEST(MinMaxPyramid, DeltaExtentsEqualThePlainLoop) {
+TEST(MinMaxPyramid, DeltaExtentsAndSumsEqualThePlainLoop) {
   std::vector<std::int32_t> map(1000);
   std::mt19937 rng(9);
   std::int32_t at = 0;
@@ -76,9 +85,13 @@ TEST(MinMaxPyramid, DeltaExtentsEqualThePlainLoop) {
     const long long a = static_cast<long long>(rng() % 1010) - 5;
     const long long b = a + static_cast<long long>(rng() % 300);
     ValueExtent plain;
-    for (long long k = std::max(0LL, a); k <= std::min(b, 999LL); ++k)
+    long long total = 0;
+    for (long long k = std::max(0LL, a); k <= std::min(b, 999LL); ++k) {
       plain.add(map[static_cast<std::size_t>(k)] - static_cast<std::int32_t>(k));
+      total += map[static_cast<std::size_t>(k)] - k;
+    }
     EXPECT_EQ(p.extent(a, b), plain) << a << ".." << b;
+    EXPECT_EQ(p.sum(a, b), total) << a << ".." << b;
   }
 }
 
@@ -91,8 +104,7 @@ TEST(PyramidCache, KeepsAPyramidWhileFramesUseItAndFollowsItsReplayWhenTheStoreM
   PyramidCache cache;
   const auto frame = [&](std::vector<long long> ids) {
     cache.beginFrame();
-    for (std::size_t i = 0; i < ids.size(); ++i)
-      cache.replay(ids[i], 0, store.Data()[i]);
+    for (std::size_t i = 0; i < ids.size(); ++i) cache.replay(ids[i], 0, store.Data()[i]);
     cache.endFrame();
   };
   frame({1, 2, 3});
