@@ -67,7 +67,6 @@ BENCHMARK(BM_Pyramid)->Unit(benchmark::kMillisecond);
 void BM_AnalysisRedraw(benchmark::State& state, double seconds, bool noise) {
   TInput store = eightHourLongReplays(noise);
   traxelo::ViewSession session(store);
-  session.presentations();
   session.setReference(0);
   session.setWarp(true);
   session.setTimeDelta(true);

@@ -293,7 +293,7 @@ DeltaAxis SceneBuilder::deltaAxis(const LaneBox& box) {
     if (i == ref) continue;
     const WarpedReplay* w = m_session.warped(i);
     if (w == nullptr) continue;
-    const DeltaPyramid& p = m_cache.delta(m_session.replayId(i), m_session.replayId(ref), w->Map);
+    const DeltaPyramid& p = m_cache.delta(m_session.id(i), m_session.id(ref), w->Map);
     const long long from = m_extras.source(i).Offset;
     const ValueExtent e = p.extent(static_cast<long long>(std::floor(r.From)) - from,
                                    static_cast<long long>(std::ceil(r.To)) - from);
@@ -332,7 +332,7 @@ void SceneBuilder::build() {
   const int ref = m_session.reference();
   const auto pyramidOf = [&](int i) -> const MinMaxPyramid& {
     const bool warped = m_extras.source(i).Data != nullptr;
-    return m_cache.replay(m_session.replayId(i), warped ? m_session.replayId(ref) : 0,
+    return m_cache.replay(m_session.id(i), warped ? m_session.id(ref) : 0,
                           SourceData(m_session, m_extras, i));
   };
   for (const Lane lane : {Lane::Steering, Lane::Throttle, Lane::Brake}) {
@@ -361,7 +361,7 @@ void SceneBuilder::build() {
       const WarpedReplay* w = m_session.warped(i);
       if (w == nullptr) continue;
       LaneTrace& t = nextTrace(Lane::Delta, i, m_colors[row]);
-      deltaTrace(t, *box, m_cache.delta(m_session.replayId(i), m_session.replayId(ref), w->Map),
+      deltaTrace(t, *box, m_cache.delta(m_session.id(i), m_session.id(ref), w->Map),
                  m_extras.source(i).Offset);
     }
   }

@@ -289,16 +289,15 @@ int RunRender(int argc, char** argv) {
     return ExitOk;
   }
 
-  TInput store;
+  // The same session the window draws through, so the picture is the window's.
+  ViewSession session;
   for (const std::string& path : o.Files) {
-    const Expected<int> loaded = LoadReplay(store, path);
+    Expected<LoadedReplay> loaded = ReadReplay(path);
     if (!loaded) return fail({ExitFailure, path + ": " + loaded.error().Message});
+    session.addReplay(std::move(loaded.value().Data), loaded.value().Color, path);
   }
-  std::array<bool, TInput::MaxCount> visible{};
-  visible.fill(true);
-  for (const int n : o.Hidden) visible[static_cast<std::size_t>(n)] = false;
-  store.SetVisibility(std::span<const bool>(visible.data(), store.Count()));
-  for (const auto& [n, color] : o.Colors) store.SetColor(n, color);
+  for (const int n : o.Hidden) session.setVisible(n, false);
+  for (const auto& [n, color] : o.Colors) session.setColor(n, color);
 
   // Text needs the font database, which needs a GUI application; no display is needed.
   std::unique_ptr<QGuiApplication> app;
@@ -315,8 +314,6 @@ int RunRender(int argc, char** argv) {
     app = std::make_unique<QGuiApplication>(qtArgc, qtArgv);
   }
 
-  // The same session the window draws through, so the picture is the window's.
-  ViewSession session(store);
   session.setSurfaceSize(o.Width, o.Height);
   session.setZoom(o.View.Zoom);
   session.setScrollMaximum((session.zoom() - 1) * o.Width);

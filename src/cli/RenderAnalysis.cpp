@@ -325,16 +325,14 @@ int RunRenderAnalysis(int argc, char** argv) {
     std::fputs(AnalysisUsage, stdout);
     return ExitOk;
   }
-  TInput store;
+  ViewSession session;
   for (const std::string& path : o.Files) {
-    const Expected<int> loaded = LoadReplay(store, path);
+    Expected<LoadedReplay> loaded = ReadReplay(path);
     if (!loaded) return fail({ExitFailure, path + ": " + loaded.error().Message});
+    session.addReplay(std::move(loaded.value().Data), loaded.value().Color, path);
   }
-  std::array<bool, TInput::MaxCount> visible{};
-  visible.fill(true);
-  for (const int n : o.Hidden) visible[static_cast<std::size_t>(n)] = false;
-  store.SetVisibility(std::span<const bool>(visible.data(), store.Count()));
-  for (const auto& [n, color] : o.Colors) store.SetColor(n, color);
+  for (const int n : o.Hidden) session.setVisible(n, false);
+  for (const auto& [n, color] : o.Colors) session.setColor(n, color);
 
   std::unique_ptr<QGuiApplication> app;
   static int qtArgc = 1;
@@ -348,8 +346,6 @@ int RunRenderAnalysis(int argc, char** argv) {
     app = std::make_unique<QGuiApplication>(qtArgc, qtArgv);
   }
 
-  ViewSession session(store);
-  session.presentations();
   for (const auto& [n, samples] : o.Offsets) session.setOffset(n, samples);
   if (o.WarpTo) {
     session.setReference(*o.WarpTo);

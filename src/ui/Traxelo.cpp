@@ -56,7 +56,7 @@ int main(int argc, char* argv[]) {
   traxelo::QtDialogs dialogs;
   traxelo::TForm1 Form1(dialogs);
   traxelo::TForm2 Form2(
-      Form1.Inputs(), [&Form1] { Form1.DrawGraph(); }, dialogs);
+      Form1.Session(), [&Form1] { Form1.DrawGraph(); }, dialogs);
   traxelo::TForm3 Form3(dialogs, QCoreApplication::applicationDirPath());
   Form1.setDialogForms(&Form2, &Form3);
   QIcon icon;

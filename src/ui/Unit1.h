@@ -39,9 +39,10 @@ class TForm1 : public QWidget {
   /// The two dialogs the buttons open; both live as long as this window.
   void setDialogForms(TForm2* infobox, TForm3* aboutBox);
 
-  /// The replay store, shared with the Infobox.
-  TInput& Inputs() { return *m_inputs; }
-  /// What the graph shows; the handlers translate the controls into it.
+  /// The entries' data, visibility and colour, as the session holds them.
+  const TInput& Inputs() const { return m_session->store(); }
+  /// What the graph shows and the owner of every replay's state; the handlers translate the
+  /// controls into it, and this window shows each change (see `showSession`).
   ViewSession& Session() { return *m_session; }
   const GraphLayout& Layout() const { return m_session->layout(); }
 
@@ -122,6 +123,12 @@ class TForm1 : public QWidget {
   bool loadReplay(const QString& path, bool nameInError);
   /// The list items' swatches from the store's colours.
   void syncLegend();
+  /// Shows the session in the controls: the list's items, names and check marks, the zoom bar,
+  /// its label and the scroll bar, and "Load Replay File" while there is room.
+  void showSession();
+  /// The window's part in a session change: the controls, then one redraw if the picture
+  /// depends on what changed.
+  void sessionChanged(SessionChange changes);
   /// The list's current item if it names a store entry, else −1.
   int currentReplay() const;
   /// The four channel boxes into the session.
@@ -130,7 +137,6 @@ class TForm1 : public QWidget {
   Dialogs& m_dialogs;
   TForm2* m_infobox = nullptr;
   TForm3* m_aboutBox = nullptr;
-  std::unique_ptr<TInput> m_inputs;
   std::unique_ptr<ViewSession> m_session;
   GraphInput* m_graphInput = nullptr;
   PatternSheet m_glyphs;

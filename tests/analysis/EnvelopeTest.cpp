@@ -210,7 +210,6 @@ TEST(DeltaLane, RisingPartsAreMarkedAndTheScaleFollowsTheVisibleDeltas) {
     store.SetEntry(i, MakeSyntheticDrive(60, 20u + static_cast<unsigned>(i)), {200, 200, 200});
   }
   ViewSession session(store);
-  session.presentations();
   session.setReference(0);
   session.setWarp(true);
   session.setTimeDelta(true);
@@ -218,7 +217,7 @@ TEST(DeltaLane, RisingPartsAreMarkedAndTheScaleFollowsTheVisibleDeltas) {
   std::vector<std::int32_t> map(60 * 32);
   for (std::size_t i = 0; i < map.size(); ++i)
     map[i] = static_cast<std::int32_t>(i + std::min<std::size_t>(i, 640) / 10);
-  session.storeAlignment(session.replayId(0), session.replayId(1), map);
+  session.storeAlignment(session.id(0), session.id(1), map);
   for (const int width : {120, 4000}) {
     SCOPED_TRACE(width);
     AnalysisView view;
