@@ -380,14 +380,15 @@ ColumnSpan LineSpan(int a, int b, int lineWidth) {
 }
 
 TimeRange WholeRace(const ViewSession& session) {
-  const GraphExtras e = session.extras();
+  // Every replay where its own samples lie: a warped run is drawn inside its reference's span,
+  // so the range depends neither on visibility nor on which correspondences have arrived.
   const TInput& store = session.store();
   long long from = 0;
   long long to = RaceStartSample;
   for (int i = 0; i < store.Count(); ++i) {
-    const long long offset = e.source(i).Offset;
+    const long long offset = session.offset(i);
     from = std::min(from, offset);
-    to = std::max(to, offset + MinMaxPyramid::SamplesOf(SourceData(session, e, i)));
+    to = std::max(to, offset + MinMaxPyramid::SamplesOf(store.Data()[static_cast<std::size_t>(i)]));
   }
   return {static_cast<double>(from), static_cast<double>(to)};
 }

@@ -79,7 +79,7 @@ struct AnalysisScene {
 };
 
 /// The whole race on the time axis: from the earliest start to the latest end of every loaded
-/// replay, lead-in included, where it is drawn; hidden replays count too.
+/// replay's own samples at its offset, lead-in included; hidden replays count too.
 TimeRange WholeRace(const ViewSession& session);
 
 /// The axis sample under device column x (fractional columns allowed).

@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
@@ -210,6 +211,10 @@ std::unique_ptr<QMenu> GraphInput::makeContextMenu() {
   delta->setCheckable(true);
   delta->setChecked(session.warp() && session.timeDelta());
   connect(delta, &QAction::toggled, this, &GraphInput::setTimeDelta);
+  menu->addSeparator();
+  QAction* analysis = menu->addAction(QStringLiteral("Analysis Window"), &m_form,
+                                      [this] { m_form.ShowAnalysisWindow(); });
+  analysis->setShortcut(QKeySequence(Qt::Key_F3));
   return menu;
 }
 

@@ -22,6 +22,7 @@
 #include "data/dump.h"
 #include "platform/BackBuffer.h"
 #include "platform/SurfaceWidget.h"
+#include "ui/AnalysisWindow.h"
 #include "ui/Dialogs.h"
 #include "ui/FileDrop.h"
 #include "ui/FormControls.h"
@@ -104,7 +105,20 @@ TForm1::TForm1(Dialogs& dialogs, QWidget* parent) : QWidget(parent), m_dialogs(d
 TForm1::~TForm1() {
   // Before the surface it paints over and filters goes with the other children.
   delete m_graphInput;
+  m_analysis.reset();
   m_session.reset();
+}
+
+AnalysisWindow& TForm1::ShowAnalysisWindow() {
+  if (!m_analysis) {
+    // A window of its own, not a child: it stays open beside this one and is closed with it.
+    m_analysis = std::make_unique<AnalysisWindow>(*m_session, m_dialogs);
+    m_analysis->setWindowIcon(windowIcon());
+  }
+  m_analysis->show();
+  m_analysis->raise();
+  m_analysis->activateWindow();
+  return *m_analysis;
 }
 
 void TForm1::setDialogForms(TForm2* infobox, TForm3* aboutBox) {
@@ -283,6 +297,9 @@ void TForm1::showSession() {
       const Qt::CheckState check = session.visible(i) ? Qt::Checked : Qt::Unchecked;
       if (CheckListBox->item(i)->checkState() != check) CheckListBox->item(i)->setCheckState(check);
     }
+    // A replay made current in another window (the analysis legend) becomes this list's too.
+    if (session.current() >= 0 && CheckListBox->currentRow() != session.current())
+      CheckListBox->setCurrentRow(session.current());
   }
   const bool room = session.count() < MaxShownReplays;
   Button1->setEnabled(room);

@@ -26,6 +26,7 @@ class ImageControl;
 class SurfaceWidget;
 class TForm2;
 class TForm3;
+class AnalysisWindow;
 
 /// The main window: the replay list, the channel and zoom settings, the graph and the buttons
 /// that open the Infobox and the about box.
@@ -65,6 +66,10 @@ class TForm1 : public QWidget {
   QStringList LoadFiles(const QStringList& paths);
   /// Loads dropped files as `LoadFiles` does and names the files it skipped in one error box.
   void DropFiles(const QStringList& paths);
+  /// Opens "Traxelo Analysis" on this window's session (made on first use) and raises it.
+  AnalysisWindow& ShowAnalysisWindow();
+  /// The analysis window once it has been opened, else nullptr.
+  AnalysisWindow* Analysis() const { return m_analysis.get(); }
 
   // Controls under their designer names.
   ImageControl* Image1 = nullptr;
@@ -138,6 +143,7 @@ class TForm1 : public QWidget {
   TForm2* m_infobox = nullptr;
   TForm3* m_aboutBox = nullptr;
   std::unique_ptr<ViewSession> m_session;
+  std::unique_ptr<AnalysisWindow> m_analysis;  ///< observes m_session, so goes first
   GraphInput* m_graphInput = nullptr;
   PatternSheet m_glyphs;
 };

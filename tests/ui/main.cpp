@@ -27,5 +27,9 @@ int main(int argc, char* argv[]) {
     traxelo::testing::AboutBoxTest test;
     failed += QTest::qExec(&test, argc, argv);
   }
+  {
+    traxelo::testing::AnalysisWindowTest test;
+    failed += QTest::qExec(&test, argc, argv);
+  }
   return failed == 0 ? 0 : 1;
 }
