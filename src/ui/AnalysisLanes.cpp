@@ -255,8 +255,16 @@ void AnalysisLanes::paintReadout(QPainter& painter) {
                  .arg(r.Brake, 4)
                  .arg(r.HasDelta ? QString::fromStdString(r.Delta) : QString(), 8);
   }
-  if (const std::optional<MarkerSummary> s = m_session.markerSummary())
-    lines << QStringLiteral("A-B %1 s").arg(QString::fromStdString(s->Delta));
+  if (const std::optional<MarkerSummary> s = m_session.markerSummary()) {
+    lines << QStringLiteral("A-B %1 s   full thr   braking   mean thr")
+                 .arg(QString::fromStdString(s->Delta));
+    for (const MarkerRow& r : s->Rows)
+      lines << QStringLiteral("%1  %2 s  %3 s  %4")
+                   .arg(QString::fromStdString(m_session.name(r.Replay)).left(14), -14)
+                   .arg(QString::fromStdString(r.FullThrottle), 7)
+                   .arg(QString::fromStdString(r.Braking), 7)
+                   .arg(QString::fromStdString(r.MeanThrottle), 8);
+  }
   QFont font(QStringLiteral("DejaVu Sans Mono"));
   font.setPixelSize(11);
   painter.setFont(font);
@@ -267,7 +275,8 @@ void AnalysisLanes::paintReadout(QPainter& painter) {
   const int h = fm.height() * static_cast<int>(lines.size()) + 6;
   QRect box(x + 12, 8, w + swatch + 14, h);
   if (box.right() > width() - 4) box.moveRight(x - 12);
-  painter.fillRect(box, QColor(0, 0, 0, 210));
+  if (box.left() < 4) box.moveLeft(4);
+  painter.fillRect(box, QColor(0, 0, 0, 190));
   painter.setPen(QColor(0x60, 0x60, 0x60));
   painter.drawRect(box.adjusted(0, 0, -1, -1));
   for (int i = 0; i < lines.size(); ++i) {
