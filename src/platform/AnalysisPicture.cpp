@@ -37,6 +37,7 @@ QRgb EdgeColor(QRgb color) {
 void FillRows(QRgb* pixels, qsizetype stride, int x, int a, int b, const LaneBox& box, QRgb c) {
   a = std::max(a, box.Top);
   b = std::min(b, box.bottom());
+  if (a > b) return;
   QRgb* p = pixels + a * stride + x;
   for (int y = a; y <= b; ++y, p += stride) *p = c;
 }
@@ -204,7 +205,8 @@ void PaintAnalysisScene(const AnalysisScene& scene, QImage& image) {
       const auto y =
           static_cast<int>(std::lround(DeltaRow(*b, s, *scene.Delta, tick * SamplesPerSecond)));
       const QString label = QString::fromStdString(DeltaTickLabel(tick, scene.Delta->Step));
-      const int top = std::clamp(y - fm.height() / 2, b->Top, b->bottom() - fm.height());
+      // On a lane shorter than the text the label keeps to the lane's top.
+      const int top = std::max(b->Top, std::min(y - fm.height() / 2, b->bottom() - fm.height()));
       PaintCaption(painter, fm, label, l.Width - margin, top, Qt::AlignRight);
     }
   }
