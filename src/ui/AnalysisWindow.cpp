@@ -40,8 +40,12 @@ QIcon Swatch(TColor color) {
 
 }  // namespace
 
-AnalysisWindow::AnalysisWindow(ViewSession& session, Dialogs& dialogs, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_session(session), m_dialogs(dialogs) {
+AnalysisWindow::AnalysisWindow(ViewSession& session, Dialogs& dialogs,
+                               std::function<QString(long long)> pathOf, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      m_session(session),
+      m_dialogs(dialogs),
+      m_pathOf(std::move(pathOf)) {
   setWindowTitle(QStringLiteral("Traxelo Analysis"));
   setMinimumSize(640, 400);
   resize(1100, 680);
@@ -129,7 +133,8 @@ void AnalysisWindow::fillLegend() {
     m_legend->setItem(i, Shown, shown);
     const QString name = QString::fromStdString(m_session.name(i));
     auto* nameItem = new QTableWidgetItem(name);
-    nameItem->setToolTip(name);
+    const QString path = m_pathOf ? m_pathOf(m_session.id(i)) : QString();
+    nameItem->setToolTip(path.isEmpty() ? name : path);
     m_legend->setItem(i, Name, nameItem);
     m_legend->setItem(i, Length, new QTableWidgetItem(RaceLength(d)));
     QString delta;

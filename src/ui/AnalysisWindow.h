@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "analysis/AnalysisLayout.h"
@@ -26,7 +27,9 @@ class AnalysisWindow : public QWidget {
   Q_OBJECT
 
  public:
-  AnalysisWindow(ViewSession& session, Dialogs& dialogs, QWidget* parent = nullptr);
+  /// `pathOf` gives the file of an entry's id for the legend's tool tips.
+  AnalysisWindow(ViewSession& session, Dialogs& dialogs,
+                 std::function<QString(long long)> pathOf = {}, QWidget* parent = nullptr);
   ~AnalysisWindow() override;
 
   AnalysisLanes& lanes() { return *m_lanes; }
@@ -54,6 +57,7 @@ class AnalysisWindow : public QWidget {
 
   ViewSession& m_session;
   Dialogs& m_dialogs;
+  std::function<QString(long long)> m_pathOf;
   int m_subscription = 0;
   AnalysisLanes* m_lanes = nullptr;
   AnalysisOverview* m_overview = nullptr;

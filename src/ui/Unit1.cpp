@@ -112,7 +112,8 @@ TForm1::~TForm1() {
 AnalysisWindow& TForm1::ShowAnalysisWindow() {
   if (!m_analysis) {
     // A window of its own, not a child: it stays open beside this one and is closed with it.
-    m_analysis = std::make_unique<AnalysisWindow>(*m_session, m_dialogs);
+    m_analysis = std::make_unique<AnalysisWindow>(*m_session, m_dialogs,
+                                                  [this](long long id) { return PathOf(id); });
     m_analysis->setWindowIcon(windowIcon());
   }
   m_analysis->show();
@@ -344,8 +345,9 @@ bool TForm1::loadReplay(const QString& path, bool nameInError) {
     m_dialogs.showError(this, nameInError ? FileErrorText(path, message) : ErrorText(message));
     return false;
   }
-  m_session->addReplay(std::move(loaded.value().Data), loaded.value().Color,
-                       QFileInfo(path).fileName().toStdString());
+  const int i = m_session->addReplay(std::move(loaded.value().Data), loaded.value().Color,
+                                     QFileInfo(path).fileName().toStdString());
+  if (i >= 0) m_paths.insert(m_session->id(i), QFileInfo(path).absoluteFilePath());
   return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -68,6 +69,8 @@ class TForm1 : public QWidget {
   void DropFiles(const QStringList& paths);
   /// Opens "Traxelo Analysis" on this window's session (made on first use) and raises it.
   AnalysisWindow& ShowAnalysisWindow();
+  /// The file an entry was loaded from (by session id), empty for none.
+  QString PathOf(long long id) const { return m_paths.value(id); }
   /// The analysis window once it has been opened, else nullptr.
   AnalysisWindow* Analysis() const { return m_analysis.get(); }
 
@@ -140,6 +143,7 @@ class TForm1 : public QWidget {
   void channelsFromBoxes();
 
   Dialogs& m_dialogs;
+  QHash<long long, QString> m_paths;  ///< by session id, for tool tips
   TForm2* m_infobox = nullptr;
   TForm3* m_aboutBox = nullptr;
   std::unique_ptr<ViewSession> m_session;

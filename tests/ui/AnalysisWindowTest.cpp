@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QImage>
 #include <QListWidget>
 #include <QMenu>
@@ -72,9 +73,10 @@ void AnalysisWindowTest::changesInEitherWindowShowInTheOther() {
   TForm1& w = *f.form1;
   AnalysisWindow& a = w.ShowAnalysisWindow();
   QTableWidget& legend = a.legend();
-  LoadThree(f);
+  const QStringList paths = LoadThree(f);
   QCOMPARE(legend.rowCount(), 3);
   QCOMPARE(legend.item(1, 1)->text(), QStringLiteral("run 1.krx"));
+  QCOMPARE(legend.item(1, 1)->toolTip(), QFileInfo(paths[1]).absoluteFilePath());
   const QImage three = Rgb32(a.picture());
 
   // Hidden in the main list: unchecked in the legend, gone from the picture.
