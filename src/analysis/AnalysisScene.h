@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -76,6 +77,7 @@ struct AnalysisScene {
   int LineWidth = 1;                   ///< device pixels of a trace
   int RisingLineWidth = 3;             ///< device pixels of a delta trace where it rises
   std::vector<long long> ColumnStart;  ///< envelope: first axis sample of each column, and the end
+  std::vector<std::uint16_t> PaintScratch;  ///< memory a painter keeps from one frame to the next
 };
 
 /// The whole race on the time axis: from the earliest start to the latest end of every loaded

@@ -5,6 +5,7 @@
 #include <QPen>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace traxelo {
@@ -33,33 +34,29 @@ QRgb EdgeColor(QRgb color) {
               mix(qBlue(color), qBlue(kLaneBackground)));
 }
 
-// Rows a … b of column x, clipped to the lane.
-void FillRows(QRgb* pixels, qsizetype stride, int x, int a, int b, const LaneBox& box, QRgb c) {
+// Rows a … b of one column of the column-major index buffer, clipped to the lane.
+void FillRows(std::uint16_t* column, int a, int b, const LaneBox& box, std::uint16_t index) {
   a = std::max(a, box.Top);
   b = std::min(b, box.bottom());
   if (a > b) return;
-  QRgb* p = pixels + a * stride + x;
-  for (int y = a; y <= b; ++y, p += stride) *p = c;
+  std::fill(column + a, column + b + 1, index);
 }
 
-// Spans straight into the pixels: at a whole race there are tens of thousands of them, each a
-// few runs of rows in one column. The edges of the extent join the previous column's edges.
-// Columns from..to − 1 only: the caller walks the picture in narrow strips, so that every
-// trace's stores land in the same few hundred cache lines instead of sweeping the whole image
-// once per trace.
-void PaintColumns(const LaneTrace& t, const LaneBox& box, int lineWidth, int from, int to,
-                  QImage& image) {
-  const QRgb color = Rgb(t.Color);
-  const QRgb edge = EdgeColor(color);
-  to = std::min({to, image.width(), static_cast<int>(t.Columns.size())});
-  const qsizetype stride = image.bytesPerLine() / 4;
-  auto* pixels = reinterpret_cast<QRgb*>(image.bits());
-  for (int c = from; c < to; ++c) {
+// A trace's spans as palette indices `line` (its colour) and `line` + 1 (its edges) into the
+// column-major buffer: each span is then one contiguous run of memory instead of one store per
+// image row, each on a page of its own.
+void PaintColumns(const LaneTrace& t, const LaneBox& box, int lineWidth, int height,
+                  std::uint16_t line, std::vector<std::uint16_t>& buffer) {
+  const int width = static_cast<int>(
+      std::min(t.Columns.size(), buffer.size() / static_cast<std::size_t>(std::max(1, height))));
+  const auto edge = static_cast<std::uint16_t>(line + 1);
+  for (int c = 0; c < width; ++c) {
     const ColumnSpan& s = t.Columns[static_cast<std::size_t>(c)];
     if (s.Top > s.Bottom) continue;
-    FillRows(pixels, stride, c, s.Top, s.Top + lineWidth - 1, box, edge);
-    FillRows(pixels, stride, c, s.Bottom - lineWidth + 1, s.Bottom, box, edge);
-    FillRows(pixels, stride, c, s.LineTop, s.LineBottom, box, color);
+    std::uint16_t* column = buffer.data() + static_cast<std::size_t>(c) * height;
+    FillRows(column, s.Top, s.Top + lineWidth - 1, box, edge);
+    FillRows(column, s.Bottom - lineWidth + 1, s.Bottom, box, edge);
+    FillRows(column, s.LineTop, s.LineBottom, box, line);
   }
 }
 
@@ -112,7 +109,8 @@ QFont AnalysisFont(double scale) {
   return font;
 }
 
-void PaintAnalysisScene(const AnalysisScene& scene, QImage& image) {
+void PaintAnalysisScene(const AnalysisScene& scene, QImage& image,
+                        std::vector<std::uint16_t>& scratch) {
   const LaneLayout& l = scene.Layout;
   if (image.isNull()) return;
   const double s = l.Scale;
@@ -135,25 +133,55 @@ void PaintAnalysisScene(const AnalysisScene& scene, QImage& image) {
     const auto x = static_cast<int>(std::floor(t.X));
     if (x >= 0 && x < image.width()) gridColumns.push_back(x);
   }
-  // Background and envelopes strip by strip: each strip's pixels are written while they are in
-  // the cache, instead of sweeping the whole picture once for the background and again per trace.
-  constexpr int kStrip = 32;
+  // Envelopes into a column-major buffer of palette indices (0: background), then one pass
+  // that writes every pixel once, row by row, from it and the background.
+  const int width = image.width();
+  const int height = image.height();
   const qsizetype stride = image.bytesPerLine() / 4;
   auto* pixels = reinterpret_cast<QRgb*>(image.bits());
-  for (int from = 0; from < image.width(); from += kStrip) {
-    const int to = std::min(image.width(), from + kStrip);
-    for (int y = 0; y < image.height(); ++y) {
-      const QRgb c = rowColor[static_cast<std::size_t>(y)];
+  std::vector<bool> grid(static_cast<std::size_t>(width), false);
+  for (const int x : gridColumns) grid[static_cast<std::size_t>(x)] = true;
+  bool envelopes = false;
+  for (std::size_t i = 0; i < scene.TraceCount; ++i) envelopes |= scene.Traces[i].Envelope;
+  if (!envelopes) {
+    // Lines only (a narrow range): the background alone, row by row.
+    for (int y = 0; y < height; ++y) {
+      const QRgb background = rowColor[static_cast<std::size_t>(y)];
       QRgb* row = pixels + y * stride;
-      std::fill(row + from, row + to, c);
-      if (c == kLaneBackground)
-        for (const int x : gridColumns)
-          if (x >= from && x < to) row[x] = kGrid;
+      std::fill(row, row + width, background);
+      if (background == kLaneBackground)
+        for (const int x : gridColumns) row[x] = kGrid;
     }
+  } else {
+    std::vector<std::uint16_t>& buffer = scratch;
+    buffer.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    std::vector<QRgb> palette(1, 0);
     for (std::size_t i = 0; i < scene.TraceCount; ++i) {
       const LaneTrace& t = scene.Traces[i];
       const LaneBox* b = l.find(t.Which);
-      if (b != nullptr && t.Envelope) PaintColumns(t, *b, scene.LineWidth, from, to, image);
+      if (b == nullptr || !t.Envelope || palette.size() + 2 > 65536) continue;
+      const auto line = static_cast<std::uint16_t>(palette.size());
+      palette.push_back(Rgb(t.Color));
+      palette.push_back(EdgeColor(Rgb(t.Color)));
+      PaintColumns(t, *b, scene.LineWidth, height, line, buffer);
+    }
+    // Strips narrow enough that the buffer's columns are read as a few sequential streams.
+    constexpr int kStrip = 16;
+    for (int from = 0; from < width; from += kStrip) {
+      const int to = std::min(width, from + kStrip);
+      for (int y = 0; y < height; ++y) {
+        const QRgb background = rowColor[static_cast<std::size_t>(y)];
+        QRgb* row = pixels + y * stride;
+        const std::uint16_t* index = buffer.data() + static_cast<std::size_t>(from) * height + y;
+        for (int x = from; x < to; ++x, index += height) {
+          if (*index != 0)
+            row[x] = palette[*index];
+          else
+            row[x] = background == kLaneBackground && grid[static_cast<std::size_t>(x)]
+                         ? kGrid
+                         : background;
+        }
+      }
     }
   }
   QPainter painter(&image);
@@ -226,7 +254,7 @@ void RenderAnalysisInto(const ViewSession& session, const AnalysisView& view, Py
   if (image.size() != size || image.format() != QImage::Format_RGB32)
     image = QImage(size, QImage::Format_RGB32);
   image.setDevicePixelRatio(1);
-  PaintAnalysisScene(scene, image);
+  PaintAnalysisScene(scene, image, scene.PaintScratch);
   image.setDevicePixelRatio(view.Scale);
 }
 
