@@ -38,7 +38,12 @@ QStringList LoadThree(Forms& f) {
   return paths;
 }
 
-QImage Rgb32(const QImage& image) { return image.convertToFormat(QImage::Format_RGB32); }
+// The pixels alone: a PNG read back has no device pixel ratio.
+QImage Rgb32(const QImage& image) {
+  QImage pixels = image.convertToFormat(QImage::Format_RGB32);
+  pixels.setDevicePixelRatio(1);
+  return pixels;
+}
 
 QString Seconds(double axisSample) {
   return QString::number(RaceSecondsOfAxisSample(axisSample), 'g', 17);
