@@ -26,6 +26,7 @@
 #include "cli/CommandLine.h"
 #include "cli/ExitCodes.h"
 #include "cli/OutputFile.h"
+#include "cli/RenderAnalysis.h"
 #include "cli/RenderOptions.h"
 #include "data/dump.h"
 #include "graph/DrawGraph.h"
@@ -40,6 +41,7 @@ constexpr const char* RenderUsage =
     "Usage: traxelo-cli render [--size WxH] [--zoom Z] [--scroll S] [--channels LIST]\n"
     "                          [--hide N]... [--color N=#RRGGBB]... [--offset N=SECONDS]...\n"
     "                          [--warp-to N [--delta]] -o OUT.png FILE...\n"
+    "       traxelo-cli render --analysis ... (see: traxelo-cli render --analysis --help)\n"
     "\n"
     "Draws the replays, loaded in order as replays 0, 1, ..., into an 8-bit RGB PNG: exactly\n"
     "the graph the window shows on a surface of the given size.\n"
@@ -71,6 +73,8 @@ constexpr const char* RenderUsage =
 
 int fail(const Refusal& f) { return Refuse("render", f); }
 
+}  // namespace
+
 // Qt converts a large picture on worker threads and waits for them without end when none can
 // start for lack of memory. So the memory the picture needs is asked for, and given back,
 // before the drawing starts: the back buffer (4 bytes a pixel), its 8-bit RGB copy (3) with
@@ -91,9 +95,8 @@ bool RoomForPicture(int width, int height) {
   return room != nullptr;
 }
 
-}  // namespace
-
 int RunRender(int argc, char** argv) {
+  if (AsksForAnalysis(argc, argv)) return RunRenderAnalysis(argc, argv);
   RenderRequest o;
   if (auto f = ParseRenderArguments(argc, argv, o)) return fail(*f);
   if (o.Help) {
@@ -106,16 +109,15 @@ int RunRender(int argc, char** argv) {
         return fail({ExitFailure, "cannot write " + o.Output + ": it is one of the replays drawn"});
   }
 
-  TInput store;
+  // The same session the window draws through, so the picture is the window's.
+  ViewSession session;
   for (const std::string& path : o.Files) {
-    const Expected<int> loaded = LoadReplay(store, path);
+    Expected<LoadedReplay> loaded = ReadReplay(path);
     if (!loaded) return fail({ExitFailure, path + ": " + loaded.error().Message});
+    session.addReplay(std::move(loaded.value().Data), loaded.value().Color, path);
   }
-  std::array<bool, TInput::MaxCount> visible{};
-  visible.fill(true);
-  for (const int n : o.Hidden) visible[static_cast<std::size_t>(n)] = false;
-  store.SetVisibility(std::span<const bool>(visible.data(), store.Count()));
-  for (const auto& [n, color] : o.Colors) store.SetColor(n, color);
+  for (const int n : o.Hidden) session.setVisible(n, false);
+  for (const auto& [n, color] : o.Colors) session.setColor(n, color);
 
   // Text needs the font database, which needs a GUI application; no display is needed.
   std::unique_ptr<QGuiApplication> app;
@@ -132,8 +134,6 @@ int RunRender(int argc, char** argv) {
     app = std::make_unique<QGuiApplication>(qtArgc, qtArgv);
   }
 
-  // The same session the window draws through, so the picture is the window's.
-  ViewSession session(store);
   session.setSurfaceSize(o.Width, o.Height);
   session.setZoom(o.View.Zoom);
   session.setScrollMaximum((session.zoom() - 1) * o.Width);

@@ -26,6 +26,10 @@ void TInput::SetVisibility(std::span<const bool> checked) {
   for (std::size_t i = 0; i < n; ++i) m_visible[i] = checked[i] ? 1 : 0;
 }
 
+void TInput::SetVisible(int i, bool shown) {
+  if (IsIndex(i)) m_visible[static_cast<std::size_t>(i)] = shown ? 1 : 0;
+}
+
 void TInput::Remove(int i) {
   if (!IsIndex(i)) return;
   m_data.erase(m_data.begin() + i);

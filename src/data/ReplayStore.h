@@ -100,6 +100,9 @@ class TInput {
   /// `Visible[i]` = 1 if checked[i] else 0, for every i < min(checked.size(), Count).
   void SetVisibility(std::span<const bool> checked);
 
+  /// `Visible[i]` = 1 if shown else 0.
+  void SetVisible(int i, bool shown);
+
   /// Removes entry i; later entries move down by one. Out-of-range indices are ignored.
   void Remove(int i);
 

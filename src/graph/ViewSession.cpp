@@ -17,127 +17,212 @@ int ClampScroll(long long scroll, int maximum) {
   return static_cast<int>(std::clamp<long long>(scroll, 0, std::max(0, maximum)));
 }
 
+// Correspondences kept beyond the current reference's: enough for going back to the previous
+// reference without aligning again. A pair of day-long replays costs about 25 MB.
+constexpr std::size_t KeptOtherAlignments = MaxShownReplays - 1;
+
+const std::string NoName;
+
 }  // namespace
 
-ViewSession::ViewSession(TInput& store) : m_store(store) {}
-
-void ViewSession::setZoom(int zoom) { m_view.Zoom = std::clamp(zoom, MinZoom, MaxZoom); }
-
-void ViewSession::applyZoom(int zoom) {
-  setZoom(zoom);
-  setScrollMaximum((m_view.Zoom - 1) * m_layout.GraphWidth);
-}
-
-void ViewSession::setScroll(int scroll) { m_view.Scroll = ClampScroll(scroll, m_scrollMaximum); }
-
-void ViewSession::setScrollMaximum(int maximum) {
-  m_scrollMaximum = std::max(0, maximum);
-  setScroll(m_view.Scroll);
-}
-
-void ViewSession::setChannel(Channel c, bool shown) {
-  switch (c) {
-    case Channel::Steering:
-      m_view.Steering = shown;
-      break;
-    case Channel::Acceleration:
-      m_view.Acceleration = shown;
-      break;
-    case Channel::Brakes:
-      m_view.Brakes = shown;
-      break;
-    case Channel::Buttons:
-      m_view.Buttons = shown;
-      break;
+ViewSession::ViewSession(TInput store) : m_store(std::move(store)) {
+  for (int i = 0; i < m_store.Count(); ++i) {
+    m_ids.push_back(m_nextId++);
+    m_presentation.emplace_back();
   }
 }
 
-void ViewSession::setSurfaceSize(int width, int height) {
-  m_surfaceWidth = width;
-  m_surfaceHeight = height;
+int ViewSession::subscribe(std::function<void(SessionChange)> observer) {
+  return m_notifier.subscribe(std::move(observer));
 }
 
-void ViewSession::syncPresentation() {
-  const auto count = static_cast<std::size_t>(m_store.Count());
-  m_presentation.resize(count);
-  while (m_ids.size() < count) m_ids.push_back(m_nextId++);
-  m_ids.resize(count);
+void ViewSession::unsubscribe(int token) { m_notifier.unsubscribe(token); }
+
+int ViewSession::addReplay(TInputData data, TReplayColor color, std::string name) {
+  if (!m_store.AddReplaySlot()) return -1;
+  const int i = m_store.Count() - 1;
+  m_store.SetEntry(i, std::move(data), color);
+  m_ids.push_back(m_nextId++);
+  ReplayPresentation p;
+  p.Name = std::move(name);
+  m_presentation.push_back(std::move(p));
+  notify(SessionChange::Replays);
+  return i;
 }
 
-long long ViewSession::idOf(int i) const {
-  return i >= 0 && static_cast<std::size_t>(i) < m_ids.size() ? m_ids[static_cast<std::size_t>(i)]
-                                                              : 0;
+void ViewSession::removeReplay(int i) {
+  if (!isIndex(i)) return;
+  const long long gone = id(i);
+  m_store.Remove(i);
+  m_presentation.erase(m_presentation.begin() + i);
+  m_ids.erase(m_ids.begin() + i);
+  std::erase_if(m_alignments, [&](const auto& entry) {
+    return entry.first.first == gone || entry.first.second == gone;
+  });
+  const Batch batch(*this);
+  notify(SessionChange::Replays);
+  if (m_referenceId == gone) {
+    m_referenceId = 0;
+    notify(SessionChange::Reference);
+  }
+  // As a list moves its current item: to the entry that takes this one's place, else the last.
+  if (m_currentId == gone) {
+    m_currentId = 0;
+    setCurrent(std::min(i, count() - 1));
+    notify(SessionChange::Current);
+  }
+}
+
+long long ViewSession::id(int i) const {
+  return isIndex(i) ? m_ids[static_cast<std::size_t>(i)] : 0;
 }
 
 int ViewSession::indexOf(long long id) const {
   if (id == 0) return -1;
   const auto at = std::find(m_ids.begin(), m_ids.end(), id);
-  if (at == m_ids.end()) return -1;
-  const auto i = static_cast<int>(at - m_ids.begin());
-  return m_store.IsIndex(i) ? i : -1;
+  return at == m_ids.end() ? -1 : static_cast<int>(at - m_ids.begin());
+}
+
+ReplayPresentation ViewSession::presentation(int i) const {
+  if (!isIndex(i)) return {};
+  ReplayPresentation p = m_presentation[static_cast<std::size_t>(i)];
+  p.Visible = visible(i);
+  p.Color = color(i);
+  return p;
+}
+
+const std::string& ViewSession::name(int i) const {
+  return isIndex(i) ? m_presentation[static_cast<std::size_t>(i)].Name : NoName;
+}
+
+void ViewSession::setVisible(int i, bool shown) {
+  if (!isIndex(i) || visible(i) == shown) return;
+  m_store.SetVisible(i, shown);
+  notify(SessionChange::Presentation);
+}
+
+void ViewSession::setColor(int i, TColor value) {
+  if (!isIndex(i) || color(i) == value) return;
+  m_store.SetColor(i, value);
+  notify(SessionChange::Color);
+}
+
+long long ViewSession::offset(int i) const {
+  return isIndex(i) ? m_presentation[static_cast<std::size_t>(i)].OffsetSamples : 0;
 }
 
 void ViewSession::setOffset(int i, long long samples) {
-  if (!m_store.IsIndex(i)) return;
-  presentation(i).OffsetSamples = std::clamp(samples, -MaxOffsetSamples, MaxOffsetSamples);
+  if (!isIndex(i)) return;
+  long long& offset = m_presentation[static_cast<std::size_t>(i)].OffsetSamples;
+  const long long clamped = std::clamp(samples, -MaxOffsetSamples, MaxOffsetSamples);
+  if (offset == clamped) return;
+  offset = clamped;
+  notify(SessionChange::Presentation);
 }
 
 void ViewSession::resetOffsets() {
-  syncPresentation();
-  for (ReplayPresentation& p : m_presentation) p.OffsetSamples = 0;
+  bool changed = false;
+  for (ReplayPresentation& p : m_presentation) {
+    changed = changed || p.OffsetSamples != 0;
+    p.OffsetSamples = 0;
+  }
+  if (changed) notify(SessionChange::Presentation);
 }
 
-int ViewSession::reference() const { return indexOf(m_referenceId); }
+void ViewSession::setCurrent(int i) {
+  const long long now = id(i);
+  if (now == m_currentId) return;
+  m_currentId = now;
+  const Batch batch(*this);
+  notify(SessionChange::Current);
+  if (m_warp && now != 0) setReference(i);
+}
 
 void ViewSession::setReference(int i) {
-  syncPresentation();
-  m_referenceId = m_store.IsIndex(i) ? idOf(i) : 0;
+  const long long now = id(i);
+  if (now == m_referenceId) return;
+  m_referenceId = now;
+  trimAlignments();
+  notify(SessionChange::Reference);
 }
 
-std::vector<AlignmentJob> ViewSession::missingAlignments() {
-  syncPresentation();
+void ViewSession::setWarp(bool on) {
+  if (on == m_warp) return;
+  m_warp = on;
+  notify(SessionChange::Warp);
+}
+
+void ViewSession::setTimeDelta(bool on) {
+  if (on == m_delta) return;
+  m_delta = on;
+  notify(SessionChange::Warp);
+}
+
+void ViewSession::trimAlignments() {
+  for (auto& [key, a] : m_alignments)
+    if (key.first == m_referenceId) a.LastUse = ++m_uses;
+  std::vector<long long> others;
+  for (const auto& [key, a] : m_alignments)
+    if (key.first != m_referenceId) others.push_back(a.LastUse);
+  if (others.size() <= KeptOtherAlignments) return;
+  std::sort(others.begin(), others.end(), std::greater<>());
+  const long long oldestKept = others[KeptOtherAlignments - 1];
+  std::erase_if(m_alignments, [&](const auto& entry) {
+    return entry.first.first != m_referenceId && entry.second.LastUse < oldestKept;
+  });
+}
+
+std::vector<AlignmentJob> ViewSession::missingAlignments() const {
   std::vector<AlignmentJob> jobs;
   const int r = reference();
   if (r < 0) return jobs;
-  for (int i = 0; i < m_store.Count(); ++i) {
-    if (i == r || m_store.Visible()[static_cast<std::size_t>(i)] == 0) continue;
-    if (m_alignments.contains({m_referenceId, idOf(i)})) continue;
-    jobs.push_back({m_referenceId, idOf(i), r, i});
+  for (int i = 0; i < count(); ++i) {
+    if (i == r || !visible(i)) continue;
+    if (m_alignments.contains({m_referenceId, id(i)})) continue;
+    jobs.push_back({m_referenceId, id(i), r, i});
   }
   return jobs;
 }
 
 void ViewSession::storeAlignment(long long referenceId, long long runId,
                                  std::vector<std::int32_t> map) {
+  // A superseded reference's pairs would only take memory.
   const int run = indexOf(runId);
-  if (indexOf(referenceId) < 0 || run < 0) return;
-  m_alignments[{referenceId, runId}] = std::make_shared<const WarpedReplay>(
-      WarpReplay(m_store.Data()[static_cast<std::size_t>(run)], std::move(map)));
+  if (referenceId != m_referenceId || indexOf(referenceId) < 0 || run < 0) return;
+  m_alignments[{referenceId, runId}] = {
+      std::make_shared<const WarpedReplay>(
+          WarpReplay(m_store.Data()[static_cast<std::size_t>(run)], std::move(map))),
+      ++m_uses};
+  trimAlignments();
+  notify(SessionChange::Alignment);
 }
 
 void ViewSession::alignMissing() {
   for (const AlignmentJob& job : missingAlignments()) {
     const auto& data = m_store.Data();
-    m_alignments[{job.ReferenceId, job.RunId}] = std::make_shared<const WarpedReplay>(WarpReplay(
-        data[static_cast<std::size_t>(job.Reference)], data[static_cast<std::size_t>(job.Run)]));
+    m_alignments[{job.ReferenceId, job.RunId}] = {std::make_shared<const WarpedReplay>(WarpReplay(
+                                                      data[static_cast<std::size_t>(job.Reference)],
+                                                      data[static_cast<std::size_t>(job.Run)])),
+                                                  ++m_uses};
+    notify(SessionChange::Alignment);
   }
 }
 
 const WarpedReplay* ViewSession::warped(int run) const {
   const int r = reference();
-  if (r < 0 || run == r || !m_store.IsIndex(run)) return nullptr;
-  const auto at = m_alignments.find({m_referenceId, idOf(run)});
-  return at == m_alignments.end() ? nullptr : at->second.get();
+  if (r < 0 || run == r || !isIndex(run)) return nullptr;
+  const auto at = m_alignments.find({m_referenceId, id(run)});
+  return at == m_alignments.end() ? nullptr : at->second.Warped.get();
 }
 
 bool ViewSession::lineUpAt(long long k) {
-  syncPresentation();
   const int r = reference();
   if (r < 0) return false;
+  const Batch batch(*this);
   bool complete = true;
-  const long long referenceOffset = m_presentation[static_cast<std::size_t>(r)].OffsetSamples;
-  for (int i = 0; i < m_store.Count(); ++i) {
-    if (i == r || m_store.Visible()[static_cast<std::size_t>(i)] == 0) continue;
+  const long long referenceOffset = offset(r);
+  for (int i = 0; i < count(); ++i) {
+    if (i == r || !visible(i)) continue;
     const WarpedReplay* w = warped(i);
     if (w == nullptr) {
       complete = false;
@@ -154,24 +239,18 @@ bool ViewSession::lineUpAt(long long k) {
 GraphExtras ViewSession::extras() const {
   GraphExtras e;
   const int r = m_warp ? reference() : -1;
-  const auto offsetOf = [&](int i) {
-    return static_cast<std::size_t>(i) < m_presentation.size()
-               ? m_presentation[static_cast<std::size_t>(i)].OffsetSamples
-               : 0;
-  };
   bool plain = true;
-  for (int i = 0; i < m_store.Count(); ++i) plain = plain && offsetOf(i) == 0;
+  for (int i = 0; i < count(); ++i) plain = plain && offset(i) == 0;
   if (plain && r < 0) return e;
-  e.Sources.resize(m_store.Count());
-  for (int i = 0; i < m_store.Count(); ++i) {
+  e.Sources.resize(count());
+  for (int i = 0; i < count(); ++i) {
     ReplaySource& src = e.Sources[static_cast<std::size_t>(i)];
-    src.Offset = offsetOf(i);
+    src.Offset = offset(i);
     if (r < 0 || i == r) continue;
     if (const WarpedReplay* w = warped(i)) {
       src.Data = &w->Data;
-      src.Offset = offsetOf(r);
-      if (m_delta && m_store.Visible()[static_cast<std::size_t>(i)] != 0)
-        e.Deltas.push_back({m_store.ColorValue(i), offsetOf(r), w->Map});
+      src.Offset = offset(r);
+      if (m_delta && visible(i)) e.Deltas.push_back({color(i), offset(r), w->Map});
     }
   }
   return e;
@@ -179,8 +258,8 @@ GraphExtras ViewSession::extras() const {
 
 std::vector<AxisMapping> ViewSession::mappings() const {
   const GraphExtras e = extras();
-  std::vector<AxisMapping> out(m_store.Count());
-  for (int i = 0; i < m_store.Count(); ++i) {
+  std::vector<AxisMapping> out(count());
+  for (int i = 0; i < count(); ++i) {
     out[static_cast<std::size_t>(i)].Offset = e.source(i).Offset;
     if (m_warp)
       if (const WarpedReplay* w = warped(i)) out[static_cast<std::size_t>(i)].Warp = w->Map;
@@ -188,36 +267,90 @@ std::vector<AxisMapping> ViewSession::mappings() const {
   return out;
 }
 
-ReplayPresentation& ViewSession::presentation(int i) {
-  syncPresentation();
-  return m_presentation.at(static_cast<std::size_t>(i));
+void ViewSession::setMarkerA(long long sample) {
+  m_markerA = sample;
+  notify(SessionChange::Markers);
 }
 
-const std::vector<ReplayPresentation>& ViewSession::presentations() {
-  syncPresentation();
-  return m_presentation;
-}
-
-void ViewSession::removeReplay(int i) {
-  if (!m_store.IsIndex(i)) return;
-  syncPresentation();
-  const long long id = idOf(i);
-  m_store.Remove(i);
-  m_presentation.erase(m_presentation.begin() + i);
-  m_ids.erase(m_ids.begin() + i);
-  std::erase_if(m_alignments, [&](const auto& entry) {
-    return entry.first.first == id || entry.first.second == id;
-  });
-  if (m_referenceId == id) m_referenceId = 0;
+void ViewSession::setMarkerB(long long sample) {
+  m_markerB = sample;
+  notify(SessionChange::Markers);
 }
 
 void ViewSession::clearMarkers() {
+  if (!m_markerA && !m_markerB) return;
   m_markerA.reset();
   m_markerB.reset();
+  notify(SessionChange::Markers);
+}
+
+void ViewSession::setZoom(int zoom) {
+  const int clamped = std::clamp(zoom, MinZoom, MaxZoom);
+  if (clamped == m_view.Zoom) return;
+  m_view.Zoom = clamped;
+  notify(SessionChange::View);
+}
+
+void ViewSession::applyZoom(int zoom) {
+  const Batch batch(*this);
+  setZoom(zoom);
+  setScrollMaximum((m_view.Zoom - 1) * m_layout.GraphWidth);
+}
+
+void ViewSession::setZoomAndScroll(int zoom, int scroll) {
+  const Batch batch(*this);
+  if (std::clamp(zoom, MinZoom, MaxZoom) != m_view.Zoom) applyZoom(zoom);
+  setScroll(scroll);
+}
+
+void ViewSession::setScroll(int scroll) {
+  const int clamped = ClampScroll(scroll, m_scrollMaximum);
+  if (clamped == m_view.Scroll) return;
+  m_view.Scroll = clamped;
+  notify(SessionChange::View);
+}
+
+void ViewSession::setScrollMaximum(int maximum) {
+  const Batch batch(*this);
+  const int clamped = std::max(0, maximum);
+  if (clamped != m_scrollMaximum) {
+    m_scrollMaximum = clamped;
+    notify(SessionChange::View);
+  }
+  setScroll(m_view.Scroll);
+}
+
+void ViewSession::setChannel(Channel c, bool shown) {
+  if (m_view.shows(c) == shown) return;
+  switch (c) {
+    case Channel::Steering:
+      m_view.Steering = shown;
+      break;
+    case Channel::Acceleration:
+      m_view.Acceleration = shown;
+      break;
+    case Channel::Brakes:
+      m_view.Brakes = shown;
+      break;
+    case Channel::Buttons:
+      m_view.Buttons = shown;
+      break;
+  }
+  notify(SessionChange::View);
+}
+
+void ViewSession::setAxisColor(TColor color) {
+  if (color == m_view.AxisColor) return;
+  m_view.AxisColor = color;
+  notify(SessionChange::View);
+}
+
+void ViewSession::setSurfaceSize(int width, int height) {
+  m_surfaceWidth = width;
+  m_surfaceHeight = height;
 }
 
 void ViewSession::render(Surface& surface, const PatternSheet& glyphs) {
-  syncPresentation();
   setSurfaceSize(surface.width(), surface.height());
   DrawGraph(m_store, surface, glyphs, m_view, extras(), m_layout, m_scratch);
   ++m_renders;

@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
@@ -54,16 +55,15 @@ GraphInput::GraphInput(TForm1& form)
       this, [this](long long referenceId, long long runId, std::vector<std::int32_t> map) {
         aligned(referenceId, runId, std::move(map));
       });
-  // The reference is the list's current item, also when it changes while warping.
-  connect(m_form.CheckListBox, &QListWidget::currentRowChanged, this, [this] {
-    if (!m_form.Session().warp()) return;
-    useCurrentAsReference();
-    m_form.DrawGraph();
-    m_form.CoordSurface->update();
-  });
+  // The list's current item is the session's; while warping the reference follows it.
+  connect(m_form.CheckListBox, &QListWidget::currentRowChanged, this,
+          [this](int row) { m_form.Session().setCurrent(row); });
+  m_sessionToken =
+      m_form.Session().subscribe([this](SessionChange changes) { sessionChanged(changes); });
 }
 
 GraphInput::~GraphInput() {
+  m_form.Session().unsubscribe(m_sessionToken);
   delete m_aligner;  // waits for the work under way before the session goes
   m_form.CoordSurface->setOverlayPainter({});
   m_form.CoordSurface->removeEventFilter(this);
@@ -109,8 +109,12 @@ void GraphInput::scrollBy(int pixels) {
 
 void GraphInput::resetZoom() { m_form.SetZoomAndScroll(MinZoom, 0); }
 
-void GraphInput::offsetChanged() {
-  m_form.DrawGraph();
+void GraphInput::sessionChanged(SessionChange changes) {
+  // A replay loaded or shown while warping needs its correspondence; it arrives later.
+  const SessionChange needs = SessionChange::Replays | SessionChange::Presentation |
+                              SessionChange::Reference | SessionChange::Warp;
+  if (Any(changes, needs)) requestAlignments();
+  // The window has redrawn by now: the readout and the marker figures follow the picture.
   if (m_pointerX) pointerAt(*m_pointerX);
   refreshMarkers();
 }
@@ -119,25 +123,20 @@ void GraphInput::nudgeCurrent(long long samples) {
   const int i = m_form.CurrentReplay();
   if (i < 0) return;
   ViewSession& session = m_form.Session();
-  session.setOffset(i, session.presentation(i).OffsetSamples + samples);
-  offsetChanged();
+  session.setOffset(i, session.offset(i) + samples);
 }
 
 void GraphInput::setTimeOffset() {
   const int i = m_form.CurrentReplay();
   if (i < 0) return;
   ViewSession& session = m_form.Session();
-  const double now = static_cast<double>(session.presentation(i).OffsetSamples) / SamplesPerSecond;
+  const double now = static_cast<double>(session.offset(i)) / SamplesPerSecond;
   const std::optional<double> seconds = m_form.DialogSeam().timeOffset(&m_form, now);
   if (!seconds || !std::isfinite(*seconds)) return;
   session.setOffset(i, std::llround(std::nearbyint(*seconds * SamplesPerSecond)));
-  offsetChanged();
 }
 
-void GraphInput::resetOffsets() {
-  m_form.Session().resetOffsets();
-  offsetChanged();
-}
+void GraphInput::resetOffsets() { m_form.Session().resetOffsets(); }
 
 void GraphInput::useCurrentAsReference() {
   ViewSession& session = m_form.Session();
@@ -156,16 +155,19 @@ void GraphInput::requestAlignments() {
 
 void GraphInput::aligned(long long referenceId, long long runId, std::vector<std::int32_t> map) {
   ViewSession& session = m_form.Session();
+  // The correspondence and the line-up it completes, drawn once.
+  const ViewSession::Batch oneChange(session);
   session.storeAlignment(referenceId, runId, std::move(map));
   if (m_pendingLineUp && session.lineUpAt(*m_pendingLineUp)) m_pendingLineUp.reset();
   if (m_pendingLineUp && !m_aligner->busy()) m_pendingLineUp.reset();  // a replay went away
-  offsetChanged();
+  // "Aligning…" may have gone from the overlay.
   m_form.CoordSurface->update();
 }
 
 void GraphInput::lineUpHere() {
   ViewSession& session = m_form.Session();
-  if (session.store().Count() == 0) return;
+  if (session.count() == 0) return;
+  const ViewSession::Batch oneChange(session);
   useCurrentAsReference();
   const long long centre = session.sampleAt(session.surfaceWidth() / 2);
   m_pendingLineUp.reset();
@@ -173,26 +175,22 @@ void GraphInput::lineUpHere() {
     m_pendingLineUp = centre;
     m_aligner->request(session);
   }
-  offsetChanged();
   m_form.CoordSurface->update();
 }
 
 void GraphInput::setWarp(bool on) {
   ViewSession& session = m_form.Session();
+  const ViewSession::Batch oneChange(session);
   if (on) useCurrentAsReference();
   session.setWarp(on);
-  m_form.DrawGraph();
-  if (m_pointerX) pointerAt(*m_pointerX);
-  refreshMarkers();
 }
 
 void GraphInput::setTimeDelta(bool on) {
-  m_form.Session().setTimeDelta(on);
+  ViewSession& session = m_form.Session();
+  const ViewSession::Batch oneChange(session);
+  session.setTimeDelta(on);
   // The delta is drawn on the reference's axis: it brings warp along.
-  if (on && !m_form.Session().warp())
-    setWarp(true);
-  else
-    setWarp(m_form.Session().warp());
+  if (on) setWarp(true);
 }
 
 std::unique_ptr<QMenu> GraphInput::makeContextMenu() {
@@ -213,6 +211,10 @@ std::unique_ptr<QMenu> GraphInput::makeContextMenu() {
   delta->setCheckable(true);
   delta->setChecked(session.warp() && session.timeDelta());
   connect(delta, &QAction::toggled, this, &GraphInput::setTimeDelta);
+  menu->addSeparator();
+  QAction* analysis = menu->addAction(QStringLiteral("Analysis Window"), &m_form,
+                                      [this] { m_form.ShowAnalysisWindow(); });
+  analysis->setShortcut(QKeySequence(Qt::Key_F3));
   return menu;
 }
 
@@ -294,7 +296,6 @@ bool GraphInput::keyPress(const QKeyEvent& event) {
       return true;
     case Qt::Key_Escape:
       session.clearMarkers();
-      refreshMarkers();
       return true;
     default:
       return false;
@@ -344,7 +345,6 @@ bool GraphInput::eventFilter(QObject* watched, QEvent* event) {
           session.setMarkerB(k);
         else
           session.setMarkerA(k);
-        refreshMarkers();
       }
       m_dragging = false;
       return false;

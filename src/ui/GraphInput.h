@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graph/Readout.h"
+#include "graph/SessionChange.h"
 
 class QKeyEvent;
 class QMenu;
@@ -73,7 +74,7 @@ class GraphInput : public QObject {
   bool keyPress(const QKeyEvent& event);
   void useCurrentAsReference();
   void aligned(long long referenceId, long long runId, std::vector<std::int32_t> map);
-  void offsetChanged();
+  void sessionChanged(SessionChange changes);
 
   TForm1& m_form;
   std::optional<int> m_pointerX;
@@ -88,6 +89,7 @@ class GraphInput : public QObject {
   QPixmap m_glyphSheet;
   Aligner* m_aligner = nullptr;
   std::optional<long long> m_pendingLineUp;  ///< axis sample to line up at once aligned
+  int m_sessionToken = 0;
 };
 
 }  // namespace traxelo

@@ -38,6 +38,7 @@ void InstallShortcuts(TForm1& form) {
        [&form] { form.Graph().savePictureAs(); });
   Bind(&form, QKeySequence(Qt::CTRL | Qt::Key_C), Qt::WindowShortcut,
        [&form] { form.Graph().copyPicture(); });
+  Bind(&form, QKeySequence(Qt::Key_F3), Qt::WindowShortcut, [&form] { form.ShowAnalysisWindow(); });
 }
 
 void InstallDialogShortcuts(TForm2& infobox, TForm3& aboutBox) {

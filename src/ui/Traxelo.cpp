@@ -1,11 +1,14 @@
 // Start-up: the application, the main window and the two dialogs, then the message loop.
 #include <QApplication>
 #include <QIcon>
+#include <QScreen>
 #include <QStringList>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/ScreenColormap.h"
+#include "ui/AnalysisWindow.h"
 #include "ui/Dialogs.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
@@ -14,12 +17,13 @@
 namespace {
 
 constexpr const char* Usage =
-    "Usage: traxelo [FILE.krx]...\n"
+    "Usage: traxelo [--analysis] [FILE.krx]...\n"
     "\n"
     "Compares the driver inputs of up to eight Kavra replays in one window. Files named here\n"
     "load as if picked with \"Load Replay File\".\n"
     "\n"
     "Options:\n"
+    "  --analysis  open the analysis window beside the main window at start\n"
     "  -h, --help  show this help and exit\n"
     "  --version   print the version and exit\n"
     "  --          everything after it is a file name\n"
@@ -56,7 +60,7 @@ int main(int argc, char* argv[]) {
   traxelo::QtDialogs dialogs;
   traxelo::TForm1 Form1(dialogs);
   traxelo::TForm2 Form2(
-      Form1.Inputs(), [&Form1] { Form1.DrawGraph(); }, dialogs);
+      Form1.Session(), [&Form1] { Form1.DrawGraph(); }, dialogs);
   traxelo::TForm3 Form3(dialogs, QCoreApplication::applicationDirPath());
   Form1.setDialogForms(&Form2, &Form3);
   QIcon icon;
@@ -67,10 +71,26 @@ int main(int argc, char* argv[]) {
 
   // Files named on the command line load as if picked one by one in the open dialog.
   QStringList files = QApplication::arguments().mid(1);
+  const qsizetype end = files.indexOf(QStringLiteral("--"));
+  const qsizetype analysis = files.indexOf(QStringLiteral("--analysis"));
+  const bool openAnalysis = analysis >= 0 && (end < 0 || analysis < end);
+  if (openAnalysis) files.removeAt(analysis);
   files.removeOne(QStringLiteral("--"));
   const QStringList skipped = Form1.LoadFiles(files);
   for (const QString& path : skipped)
     std::fprintf(stderr, "traxelo: 8 files max, not loaded: %s\n", qPrintable(path));
+  if (openAnalysis) {
+    traxelo::AnalysisWindow& window = Form1.ShowAnalysisWindow();
+    // Beside the main window, to its right, as far as the screen has room.
+    const QRect screen = Form1.screen()->availableGeometry();
+    QPoint at = Form1.frameGeometry().topRight() + QPoint(8, 0);
+    const int room = screen.right() - at.x();
+    if (room < window.minimumWidth())
+      at.setX(std::max(screen.left(), screen.right() - window.width()));
+    else
+      window.resize(std::min(window.width(), room), window.height());
+    window.move(at);
+  }
 
   return QApplication::exec();
 }

@@ -22,6 +22,7 @@
 #include "data/dump.h"
 #include "platform/BackBuffer.h"
 #include "platform/SurfaceWidget.h"
+#include "ui/AnalysisWindow.h"
 #include "ui/Dialogs.h"
 #include "ui/FileDrop.h"
 #include "ui/FormControls.h"
@@ -104,6 +105,21 @@ TForm1::TForm1(Dialogs& dialogs, QWidget* parent) : QWidget(parent), m_dialogs(d
 TForm1::~TForm1() {
   // Before the surface it paints over and filters goes with the other children.
   delete m_graphInput;
+  m_analysis.reset();
+  m_session.reset();
+}
+
+AnalysisWindow& TForm1::ShowAnalysisWindow() {
+  if (!m_analysis) {
+    // A window of its own, not a child: it stays open beside this one and is closed with it.
+    m_analysis = std::make_unique<AnalysisWindow>(*m_session, m_dialogs,
+                                                  [this](long long id) { return PathOf(id); });
+    m_analysis->setWindowIcon(windowIcon());
+  }
+  m_analysis->show();
+  m_analysis->raise();
+  m_analysis->activateWindow();
+  return *m_analysis;
 }
 
 void TForm1::setDialogForms(TForm2* infobox, TForm3* aboutBox) {
@@ -228,13 +244,13 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 }
 
 void TForm1::FormCreate() {
-  m_inputs = std::make_unique<TInput>();
   // The session starts with the designed surface's layout values and the grey axis.
-  m_session = std::make_unique<ViewSession>(*m_inputs);
+  m_session = std::make_unique<ViewSession>();
   m_session->setSurfaceSize(CoordSurface->width(), CoordSurface->height());
   m_session->setAxisColor(clGray);
   channelsFromBoxes();
   m_glyphs = LoadGlyphSheet();
+  m_session->subscribe([this](SessionChange changes) { sessionChanged(changes); });
 }
 
 void TForm1::FormResize() {
@@ -247,18 +263,66 @@ void TForm1::FormResize() {
 }
 
 void TForm1::DrawGraph() {
-  // A replay loaded or shown while warping needs its correspondence; it arrives later.
-  if (m_graphInput != nullptr) m_graphInput->requestAlignments();
   m_session->render(CoordSurface->surface(), m_glyphs);
   syncLegend();
+}
+
+void TForm1::sessionChanged(SessionChange changes) {
+  showSession();
+  // A colour picked in the Infobox shows once the box closes, which redraws.
+  const SessionChange drawn = SessionChange::Replays | SessionChange::Presentation |
+                              SessionChange::Warp | SessionChange::Alignment | SessionChange::View;
+  if (Any(changes, drawn) || (Any(changes, SessionChange::Reference) && m_session->warp()))
+    DrawGraph();
+}
+
+void TForm1::showSession() {
+  const ViewSession& session = *m_session;
+  {
+    // The list follows the session by id: items of removed entries go (Qt moves the current
+    // row as the session moved the current entry), new entries get an item at the end.
+    const QSignalBlocker noCheckHandler(CheckListBox);
+    for (int row = CheckListBox->count() - 1; row >= 0; --row) {
+      const long long id = CheckListBox->item(row)->data(Qt::UserRole).toLongLong();
+      if (session.indexOf(id) < 0) delete CheckListBox->takeItem(row);
+    }
+    for (int i = CheckListBox->count(); i < session.count(); ++i) {
+      auto* item = new QListWidgetItem(QString::fromStdString(session.name(i)));
+      item->setData(Qt::UserRole, session.id(i));
+      item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+      item->setData(Qt::DecorationRole, ToQColor(session.color(i)));
+      item->setCheckState(session.visible(i) ? Qt::Checked : Qt::Unchecked);
+      CheckListBox->addItem(item);
+    }
+    for (int i = 0; i < CheckListBox->count(); ++i) {
+      const Qt::CheckState check = session.visible(i) ? Qt::Checked : Qt::Unchecked;
+      if (CheckListBox->item(i)->checkState() != check) CheckListBox->item(i)->setCheckState(check);
+    }
+    // A replay made current in another window (the analysis legend) becomes this list's too.
+    if (session.current() >= 0 && CheckListBox->currentRow() != session.current())
+      CheckListBox->setCurrentRow(session.current());
+  }
+  const bool room = session.count() < MaxShownReplays;
+  Button1->setEnabled(room);
+  Button1->setText(room ? LoadCaption : FullCaption);
+
+  // The bars tell their own observers; their handlers find the session already there.
+  ZoomBar->setValue(session.zoom());
+  ScrollBar->setMaximum(session.scrollMaximum());
+  ScrollBar->setValue(session.scroll());
+  const QString zoomText = QStringLiteral("Zoom: %1%").arg(session.zoom() * 100);
+  if (LabelZoom->text() != zoomText) {
+    LabelZoom->setText(zoomText);
+    LabelZoom->adjustSize();
+  }
 }
 
 void TForm1::syncLegend() {
   // The legend is the key to the picture just drawn, so it takes the colours at each redraw:
   // a colour picked in the Infobox reaches the list when it reaches the traces.
   const QSignalBlocker noCheckHandler(CheckListBox);
-  for (int i = 0; i < CheckListBox->count() && m_inputs->IsIndex(i); ++i) {
-    const QColor colour = ToQColor(m_inputs->ColorValue(i));
+  for (int i = 0; i < CheckListBox->count() && m_session->isIndex(i); ++i) {
+    const QColor colour = ToQColor(m_session->color(i));
     QListWidgetItem* item = CheckListBox->item(i);
     if (item->data(Qt::DecorationRole) != QVariant(colour))
       item->setData(Qt::DecorationRole, colour);
@@ -266,6 +330,7 @@ void TForm1::syncLegend() {
 }
 
 void TForm1::channelsFromBoxes() {
+  const ViewSession::Batch oneChange(*m_session);
   m_session->setChannel(Channel::Steering, CB3->isChecked());
   m_session->setChannel(Channel::Acceleration, CB1->isChecked());
   m_session->setChannel(Channel::Brakes, CB2->isChecked());
@@ -273,24 +338,16 @@ void TForm1::channelsFromBoxes() {
 }
 
 bool TForm1::loadReplay(const QString& path, bool nameInError) {
-  Expected<int> loaded = LoadReplay(*m_inputs, path.toStdString());
+  Expected<LoadedReplay> loaded = ReadReplay(path.toStdString());
   if (!loaded) {
-    // The store is untouched, so the list gets no item either.
+    // The session is untouched, so the list gets no item either.
     const std::string& message = loaded.error().Message;
     m_dialogs.showError(this, nameInError ? FileErrorText(path, message) : ErrorText(message));
     return false;
   }
-  const int r = loaded.value();
-  auto* item = new QListWidgetItem(QFileInfo(path).fileName());
-  item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-  item->setData(Qt::DecorationRole, ToQColor(m_inputs->ColorValue(r)));
-  // Set before the item joins the list, so that no check handler runs for it.
-  item->setCheckState(m_inputs->Visible()[r] != 0 ? Qt::Checked : Qt::Unchecked);
-  CheckListBox->addItem(item);
-  if (m_inputs->Count() >= MaxShownReplays) {
-    Button1->setEnabled(false);
-    Button1->setText(FullCaption);
-  }
+  const int i = m_session->addReplay(std::move(loaded.value().Data), loaded.value().Color,
+                                     QFileInfo(path).fileName().toStdString());
+  if (i >= 0) m_paths.insert(m_session->id(i), QFileInfo(path).absoluteFilePath());
   return true;
 }
 
@@ -298,7 +355,7 @@ void TForm1::Button1Click() {
   const std::optional<QString> path = m_dialogs.openReplayFile(this);
   if (!path) return;
   // The user has just picked this one file, so the box gives the reader's message alone.
-  if (loadReplay(*path, false)) DrawGraph();
+  loadReplay(*path, false);
 }
 
 QStringList TForm1::LoadFiles(const QStringList& paths) {
@@ -309,7 +366,7 @@ QStringList TForm1::LoadFiles(const QStringList& paths) {
       continue;
     }
     // Several files arrive at once here, so the box says which one failed.
-    if (loadReplay(path, true)) DrawGraph();
+    loadReplay(path, true);
   }
   return skipped;
 }
@@ -357,17 +414,14 @@ void TForm1::CheckListBoxClick() {
 }
 
 void TForm1::CheckListBoxClickCheck() {
-  QList<bool> checked;
-  checked.reserve(CheckListBox->count());
+  const ViewSession::Batch oneChange(*m_session);
   for (int i = 0; i < CheckListBox->count(); ++i)
-    checked.append(CheckListBox->item(i)->checkState() == Qt::Checked);
-  m_inputs->SetVisibility(std::span<const bool>(checked.constData(), checked.size()));
-  DrawGraph();
+    m_session->setVisible(i, CheckListBox->item(i)->checkState() == Qt::Checked);
 }
 
 int TForm1::currentReplay() const {
   const int i = CheckListBox->currentRow();
-  return i >= 0 && i < CheckListBox->count() && m_inputs->IsIndex(i) ? i : -1;
+  return i >= 0 && i < CheckListBox->count() && m_session->isIndex(i) ? i : -1;
 }
 
 void TForm1::Button2Click() {
@@ -379,49 +433,28 @@ void TForm1::Button2Click() {
 void TForm1::Button3Click() {
   const int i = currentReplay();
   if (i < 0) return;
+  // The list loses the item with it; Qt moves the current row to the item that takes this
+  // one's place (or the new last one) and selects it; that item stays current but is not
+  // highlighted.
   m_session->removeReplay(i);
-  // Qt moves the current row to the item that takes this one's place (or the new last one) and
-  // selects it; that item stays current but is not highlighted.
-  delete CheckListBox->takeItem(i);
   CheckListBox->clearSelection();
   if (CheckListBox->count() == 0) {
     Button2->setEnabled(false);
     Button3->setEnabled(false);
   }
-  DrawGraph();
-  Button1->setEnabled(true);
-  Button1->setText(LoadCaption);
 }
 
 void TForm1::ZoomBarChange() {
-  const int zoom = ZoomBar->value();
-  m_session->applyZoom(zoom);
-  // Lowering the maximum below the position moves the position, which redraws by itself.
-  ScrollBar->setMaximum(m_session->scrollMaximum());
-  LabelZoom->setText(QStringLiteral("Zoom: %1%").arg(zoom * 100));
-  LabelZoom->adjustSize();
-  DrawGraph();
+  if (ZoomBar->value() != m_session->zoom()) m_session->applyZoom(ZoomBar->value());
 }
 
-void TForm1::ScrollBarChange() {
-  m_session->setScroll(ScrollBar->value());
-  DrawGraph();
-}
+void TForm1::ScrollBarChange() { m_session->setScroll(ScrollBar->value()); }
 
-void TForm1::CB1Click() {
-  channelsFromBoxes();
-  DrawGraph();
-}
+void TForm1::CB1Click() { channelsFromBoxes(); }
 
-void TForm1::CB2Click() {
-  channelsFromBoxes();
-  DrawGraph();
-}
+void TForm1::CB2Click() { channelsFromBoxes(); }
 
-void TForm1::CB3Click() {
-  channelsFromBoxes();
-  DrawGraph();
-}
+void TForm1::CB3Click() { channelsFromBoxes(); }
 
 void TForm1::Button4Click() {
   if (m_aboutBox != nullptr) m_aboutBox->ShowAbout();
@@ -429,25 +462,7 @@ void TForm1::Button4Click() {
 
 void TForm1::Button5Click() { QCoreApplication::quit(); }
 
-void TForm1::SetZoomAndScroll(int zoom, int scroll) {
-  const int oldZoom = m_session->zoom();
-  const int oldScroll = m_session->scroll();
-  {
-    // One redraw for the whole change, not one per control.
-    const QSignalBlocker zoomBlocker(ZoomBar);
-    const QSignalBlocker scrollBlocker(ScrollBar);
-    // Only a zoom change sets the scroll range, as the zoom bar's handler does.
-    if (zoom != oldZoom) m_session->applyZoom(zoom);
-    ZoomBar->setValue(m_session->zoom());
-    ScrollBar->setMaximum(m_session->scrollMaximum());
-    m_session->setScroll(scroll);
-    ScrollBar->setValue(m_session->scroll());
-  }
-  if (m_session->zoom() == oldZoom && m_session->scroll() == oldScroll) return;
-  LabelZoom->setText(QStringLiteral("Zoom: %1%").arg(m_session->zoom() * 100));
-  LabelZoom->adjustSize();
-  DrawGraph();
-}
+void TForm1::SetZoomAndScroll(int zoom, int scroll) { m_session->setZoomAndScroll(zoom, scroll); }
 
 void TForm1::Waldo1Click() {
   Waldo1->hide();

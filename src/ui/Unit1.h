@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -26,6 +27,7 @@ class ImageControl;
 class SurfaceWidget;
 class TForm2;
 class TForm3;
+class AnalysisWindow;
 
 /// The main window: the replay list, the channel and zoom settings, the graph and the buttons
 /// that open the Infobox and the about box.
@@ -39,9 +41,10 @@ class TForm1 : public QWidget {
   /// The two dialogs the buttons open; both live as long as this window.
   void setDialogForms(TForm2* infobox, TForm3* aboutBox);
 
-  /// The replay store, shared with the Infobox.
-  TInput& Inputs() { return *m_inputs; }
-  /// What the graph shows; the handlers translate the controls into it.
+  /// The entries' data, visibility and colour, as the session holds them.
+  const TInput& Inputs() const { return m_session->store(); }
+  /// What the graph shows and the owner of every replay's state; the handlers translate the
+  /// controls into it, and this window shows each change (see `showSession`).
   ViewSession& Session() { return *m_session; }
   const GraphLayout& Layout() const { return m_session->layout(); }
 
@@ -64,6 +67,12 @@ class TForm1 : public QWidget {
   QStringList LoadFiles(const QStringList& paths);
   /// Loads dropped files as `LoadFiles` does and names the files it skipped in one error box.
   void DropFiles(const QStringList& paths);
+  /// Opens "Traxelo Analysis" on this window's session (made on first use) and raises it.
+  AnalysisWindow& ShowAnalysisWindow();
+  /// The file an entry was loaded from (by session id), empty for none.
+  QString PathOf(long long id) const { return m_paths.value(id); }
+  /// The analysis window once it has been opened, else nullptr.
+  AnalysisWindow* Analysis() const { return m_analysis.get(); }
 
   // Controls under their designer names.
   ImageControl* Image1 = nullptr;
@@ -122,16 +131,23 @@ class TForm1 : public QWidget {
   bool loadReplay(const QString& path, bool nameInError);
   /// The list items' swatches from the store's colours.
   void syncLegend();
+  /// Shows the session in the controls: the list's items, names and check marks, the zoom bar,
+  /// its label and the scroll bar, and "Load Replay File" while there is room.
+  void showSession();
+  /// The window's part in a session change: the controls, then one redraw if the picture
+  /// depends on what changed.
+  void sessionChanged(SessionChange changes);
   /// The list's current item if it names a store entry, else −1.
   int currentReplay() const;
   /// The four channel boxes into the session.
   void channelsFromBoxes();
 
   Dialogs& m_dialogs;
+  QHash<long long, QString> m_paths;  ///< by session id, for tool tips
   TForm2* m_infobox = nullptr;
   TForm3* m_aboutBox = nullptr;
-  std::unique_ptr<TInput> m_inputs;
   std::unique_ptr<ViewSession> m_session;
+  std::unique_ptr<AnalysisWindow> m_analysis;  ///< observes m_session, so goes first
   GraphInput* m_graphInput = nullptr;
   PatternSheet m_glyphs;
 };

@@ -48,9 +48,10 @@ void ColorShape::paintEvent(QPaintEvent*) {
   painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
-TForm2::TForm2(TInput& inputs, std::function<void()> redrawGraph, Dialogs& dialogs, QWidget* parent)
+TForm2::TForm2(ViewSession& session, std::function<void()> redrawGraph, Dialogs& dialogs,
+               QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint),
-      m_inputs(inputs),
+      m_session(session),
       m_redrawGraph(std::move(redrawGraph)),
       m_dialogs(dialogs) {
   setObjectName(QStringLiteral("Form2"));
@@ -82,7 +83,7 @@ TForm2::TForm2(TInput& inputs, std::function<void()> redrawGraph, Dialogs& dialo
 }
 
 void TForm2::OpenFor(int a, const QString& fileName) {
-  const TInput& inputs = m_inputs;
+  const TInput& inputs = m_session.store();
   if (!inputs.IsIndex(a)) return;
   LabelFilename->setText(fileName);
   const ReplayStatistics stats = ComputeStatistics(inputs.Data()[a]);
@@ -102,14 +103,13 @@ void TForm2::Button1Click() {
 }
 
 void TForm2::Button2Click() {
-  TInput& inputs = m_inputs;
   // After removals the index may name no replay any more; then there is nothing to recolour.
-  if (!inputs.IsIndex(m_selectedReplay)) return;
+  if (!m_session.isIndex(m_selectedReplay)) return;
   const std::optional<TColor> chosen = m_dialogs.chooseColor(this, m_dialogColor);
-  if (!chosen || !inputs.IsIndex(m_selectedReplay)) return;
+  if (!chosen || !m_session.isIndex(m_selectedReplay)) return;
   m_dialogColor = *chosen;
   ShapeCol->setBrushColor(*chosen);
-  inputs.SetColor(m_selectedReplay, *chosen);
+  m_session.setColor(m_selectedReplay, *chosen);
 }
 
 }  // namespace traxelo

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "data/ReplayStore.h"
+#include "graph/ViewSession.h"
 
 class QLabel;
 class QPushButton;
@@ -35,7 +36,7 @@ class TForm2 : public QWidget {
 
  public:
   /// `redrawGraph` redraws the main window's graph (after "Close", for a changed colour).
-  TForm2(TInput& inputs, std::function<void()> redrawGraph, Dialogs& dialogs,
+  TForm2(ViewSession& session, std::function<void()> redrawGraph, Dialogs& dialogs,
          QWidget* parent = nullptr);
 
   /// Fills the box for replay a, whose list text is `fileName`, and shows it (modeless).
@@ -61,7 +62,7 @@ class TForm2 : public QWidget {
   void Button2Click();
 
  private:
-  TInput& m_inputs;
+  ViewSession& m_session;
   std::function<void()> m_redrawGraph;
   Dialogs& m_dialogs;
   std::int32_t m_selectedReplay = 0;

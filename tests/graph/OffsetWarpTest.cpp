@@ -319,23 +319,21 @@ TEST_F(WarpSession, LineUpGivesTheOffsetThatMeetsTheReferenceAtTheSample) {
 }
 
 TEST(WarpCache, KeptAcrossColourChangesDroppedWithTheirReplays) {
-  TInput store =
-      StoreOf({MakeSyntheticDrive(20, 1), MakeSyntheticDrive(20, 2), MakeSyntheticDrive(20, 3)});
-  ViewSession session(store);
+  ViewSession session(
+      StoreOf({MakeSyntheticDrive(20, 1), MakeSyntheticDrive(20, 2), MakeSyntheticDrive(20, 3)}));
   session.setReference(1);
   ASSERT_EQ(session.missingAlignments().size(), 2u);
   session.alignMissing();
   const WarpedReplay* kept = session.warped(2);
   ASSERT_NE(kept, nullptr);
-  store.SetColor(2, 0x123456);
+  session.setColor(2, 0x123456);
   EXPECT_TRUE(session.missingAlignments().empty());
   session.removeReplay(0);  // entries move down; the pair stays the same pair
   EXPECT_EQ(session.reference(), 0);
   EXPECT_EQ(session.warped(1), kept);
   EXPECT_TRUE(session.missingAlignments().empty());
   // A new replay in the freed place is a stranger to the cache.
-  store.AddReplaySlot();
-  store.SetEntry(2, MakeSyntheticDrive(20, 4), {1, 2, 3});
+  session.addReplay(MakeSyntheticDrive(20, 4), {1, 2, 3}, "new.krx");
   ASSERT_EQ(session.missingAlignments().size(), 1u);
   EXPECT_EQ(session.missingAlignments()[0].Run, 2);
   session.removeReplay(0);  // the reference goes

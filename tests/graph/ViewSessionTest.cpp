@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -175,23 +176,150 @@ TEST(SessionScrollRange, OnlyAZoomChangeSetsTheMaximum) {
   EXPECT_EQ(session.scroll(), 801);
 }
 
-TEST(SessionPresentation, RemovalKeepsItInStepWithTheStore) {
-  TInput store = StoreOf({10, 11, 12});
-  ViewSession session(store);
-  for (int i = 0; i < 3; ++i) session.presentation(i).OffsetSamples = 10 * (i + 1);
+TEST(SessionEntries, RemovalTakesTheWholeEntryAndIdsAreNeverReused) {
+  ViewSession session;
+  const std::pair<int, const char*> replays[] = {{10, "r10.krx"}, {11, "r11.krx"}, {12, "r12.krx"}};
+  for (const auto& [seconds, name] : replays)
+    session.addReplay(testing::MakeSyntheticDrive(seconds, 3), {200, 100, 50}, name);
+  for (int i = 0; i < 3; ++i) session.setOffset(i, 10 * (i + 1));
+  session.setVisible(2, false);
+  session.setColor(2, 0x00FF00);
+  const long long lastId = session.id(2);
   session.removeReplay(1);
-  ASSERT_EQ(store.Count(), 2);
-  EXPECT_EQ(store.Data()[1].Seconds, 12);
-  EXPECT_EQ(session.presentations(), (std::vector<ReplayPresentation>{{10}, {30}}));
+  ASSERT_EQ(session.count(), 2);
+  EXPECT_EQ(session.store().Data()[1].Seconds, 12);
+  const ReplayPresentation last = session.presentation(1);
+  EXPECT_EQ(last, (ReplayPresentation{false, 0x00FF00, 30, "r12.krx"}));
+  EXPECT_EQ(session.id(1), lastId);
+  EXPECT_EQ(session.indexOf(lastId), 1);
   session.removeReplay(7);  // no such entry
-  EXPECT_EQ(session.presentations().size(), 2u);
-  // An entry the store gains starts unshifted.
-  store.AddReplaySlot();
-  EXPECT_EQ(session.presentation(2).OffsetSamples, 0);
+  EXPECT_EQ(session.count(), 2);
+  // A new entry starts shown and unshifted, under an id never seen before.
+  EXPECT_EQ(session.addReplay(testing::MakeSyntheticDrive(5, 1), {1, 2, 3}, "new.krx"), 2);
+  EXPECT_EQ(session.presentation(2), (ReplayPresentation{true, 0x030201, 0, "new.krx"}));
+  EXPECT_GT(session.id(2), lastId);
+}
+
+TEST(SessionEntries, RemovingTheCurrentMovesItAsAListDoes) {
+  struct Case {
+    int Current;
+    int Removed;
+    int CurrentAfter;  // -1: none
+  };
+  const Case cases[] = {{1, 1, 1}, {2, 2, 1}, {0, 2, 0}, {2, 0, 1}, {-1, 1, -1}};
+  for (const Case& c : cases) {
+    ViewSession session(StoreOf({4, 5, 6}));
+    session.setCurrent(c.Current);
+    session.removeReplay(c.Removed);
+    EXPECT_EQ(session.current(), c.CurrentAfter) << c.Current << " " << c.Removed;
+  }
+  ViewSession single(StoreOf({4}));
+  single.setCurrent(0);
+  single.removeReplay(0);
+  EXPECT_EQ(single.current(), -1);
+}
+
+// Records every notification a session sends.
+struct Recorder {
+  explicit Recorder(ViewSession& session)
+      : Token(session.subscribe([this](SessionChange c) { Seen.push_back(c); })) {}
+  int Token;
+  std::vector<SessionChange> Seen;
+};
+
+TEST(SessionNotification, EachChangeIsToldOnceWithWhatChanged) {
+  using C = SessionChange;
+  struct Case {
+    const char* Name;
+    std::function<void(ViewSession&)> Change;
+    std::vector<C> Expected;
+  };
+  const auto add = [](ViewSession& s) {
+    s.addReplay(testing::MakeSyntheticDrive(6, 2), {9, 9, 9}, "x.krx");
+  };
+  const Case cases[] = {
+      {"add", add, {C::Replays}},
+      {"remove", [](ViewSession& s) { s.removeReplay(1); }, {C::Replays}},
+      {"remove current",
+       [](ViewSession& s) { s.setCurrent(2), s.removeReplay(2); },
+       {C::Current, C::Replays | C::Current}},
+      {"remove missing", [](ViewSession& s) { s.removeReplay(9); }, {}},
+      {"hide", [](ViewSession& s) { s.setVisible(0, false); }, {C::Presentation}},
+      {"show shown", [](ViewSession& s) { s.setVisible(0, true); }, {}},
+      {"colour", [](ViewSession& s) { s.setColor(1, 0x123456); }, {C::Color}},
+      {"offset", [](ViewSession& s) { s.setOffset(1, 5); }, {C::Presentation}},
+      {"reset unshifted", [](ViewSession& s) { s.resetOffsets(); }, {}},
+      {"reference", [](ViewSession& s) { s.setReference(2); }, {C::Reference}},
+      {"warp", [](ViewSession& s) { s.setWarp(true); }, {C::Warp}},
+      {"current while warping",
+       [](ViewSession& s) {
+         s.setWarp(true);
+         s.setCurrent(1);
+       },
+       {C::Warp, C::Current | C::Reference}},
+      {"marker", [](ViewSession& s) { s.setMarkerB(40); }, {C::Markers}},
+      {"clear no markers", [](ViewSession& s) { s.clearMarkers(); }, {}},
+      {"zoom and scroll", [](ViewSession& s) { s.setZoomAndScroll(4, 30); }, {C::View}},
+      {"channel", [](ViewSession& s) { s.setChannel(Channel::Steering, true); }, {C::View}},
+      {"batch",
+       [](ViewSession& s) {
+         const ViewSession::Batch batch(s);
+         s.setOffset(0, 3);
+         s.setMarkerA(2);
+         s.setReference(1);
+       },
+       {C::Presentation | C::Markers | C::Reference}},
+  };
+  for (const Case& c : cases) {
+    ViewSession session(StoreOf({6, 7, 8}));
+    RasterSurface surface(593, 249);
+    session.render(surface, testing::TestGlyphSheet());
+    Recorder recorder(session);
+    c.Change(session);
+    EXPECT_EQ(recorder.Seen, c.Expected) << c.Name;
+  }
+}
+
+TEST(SessionNotification, ChangesMadeByAnObserverReachEveryObserverAfterwards) {
+  ViewSession session(StoreOf({6, 7}));
+  // The first observer answers a new reference with an offset, as a line-up would.
+  const int answering = session.subscribe([&session](SessionChange c) {
+    if (Any(c, SessionChange::Reference)) session.setOffset(1, 12);
+  });
+  Recorder later(session);
+  session.setReference(0);
+  EXPECT_EQ(later.Seen,
+            (std::vector<SessionChange>{SessionChange::Reference, SessionChange::Presentation}));
+  session.unsubscribe(answering);
+  session.unsubscribe(later.Token);
+  session.setReference(1);
+  EXPECT_EQ(later.Seen.size(), 2u);
+  EXPECT_EQ(session.offset(1), 12);
+}
+
+TEST(SessionAlignments, OnlyTheCurrentAndThePreviousReferencesPairsAreKept) {
+  ViewSession session(StoreOf({6, 7, 8, 9, 10, 11, 12, 13}));
+  session.setWarp(true);
+  // Every entry the reference in turn, as clicking down the list does.
+  for (int r = 0; r < session.count(); ++r) {
+    session.setReference(r);
+    session.alignMissing();
+    EXPECT_TRUE(session.missingAlignments().empty());
+  }
+  // A result for a reference that is no longer the reference is not kept.
+  const long long oldId = session.id(0);
+  session.storeAlignment(oldId, session.id(1), {0, 1, 2});
+  session.setReference(0);
+  EXPECT_EQ(session.missingAlignments().size(), 7u);
+  // The last reference's pairs are still there, the older ones are gone.
+  session.setReference(7);
+  EXPECT_TRUE(session.missingAlignments().empty());
+  session.setReference(5);
+  EXPECT_EQ(session.missingAlignments().size(), 7u);
 }
 
 TEST(SessionRender, DrawsWhatDrawGraphDraws) {
-  TInput store = StoreOf({68, 40});
+  const TInput store = StoreOf({68, 40});
   ViewSession session(store);
   session.setChannel(Channel::Steering, true);
   session.applyZoom(3);

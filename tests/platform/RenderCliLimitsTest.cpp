@@ -75,6 +75,33 @@ TEST_F(RenderCliLimits, SurfacesOverSixteenMegapixelsAreOutOfRange) {
   }
 }
 
+// The analysis picture's device size (logical size times scale) is held to the same bound.
+TEST_F(RenderCliLimits, AnalysisPicturesOverSixteenMegapixelsAreOutOfRange) {
+  const std::string out = m_dir + "/out.png";
+  struct Case {
+    const char* Size;
+    const char* Scale;
+    bool Drawn;
+  };
+  const Case cases[] = {
+      {"8192x8192", "1", false}, {"4096x4096", "1.01", false}, {"2048x2048", "3", false},
+      {"16385x1", "1", false},   {"4096x4096", "1", true},     {"2048x1024", "2", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Size) + " at " + c.Scale);
+    const ProgramRun r =
+        RunRender({"--analysis", "--size", c.Size, "--scale", c.Scale, "-o", out, m_replay});
+    if (c.Drawn) {
+      EXPECT_EQ(r.Exit, 0) << r.Err;
+      EXPECT_TRUE(QFile::remove(QString::fromStdString(out)));
+    } else {
+      EXPECT_EQ(r.Exit, 1);
+      EXPECT_NE(r.Err.find("out of range"), std::string::npos) << r.Err;
+      EXPECT_FALSE(QFile::exists(QString::fromStdString(out)));
+    }
+  }
+}
+
 // However the output names one of the replays, the replay stays as it was and nothing else
 // appears beside it.
 TEST_F(RenderCliLimits, OutputThatIsAnInputIsRefusedAndTheReplayKept) {
@@ -98,18 +125,22 @@ TEST_F(RenderCliLimits, OutputThatIsAnInputIsRefusedAndTheReplayKept) {
       {"a hard link to the replay", hard, {other, m_replay}},
   };
   const QStringList before = Names();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.What);
-    std::vector<std::string> args = {"-o", c.Output};
-    args.insert(args.end(), c.Files.begin(), c.Files.end());
-    const ProgramRun r = RunRender(args);
-    EXPECT_EQ(r.Exit, 1);
-    EXPECT_EQ(r.Err, "traxelo-cli render: cannot write " + c.Output +
-                         ": it is one of the replays drawn\n");
-    EXPECT_EQ(ReadAll(m_replay), QByteArray(reinterpret_cast<const char*>(m_bytes.data()),
-                                            static_cast<qsizetype>(m_bytes.size())));
-    EXPECT_EQ(Names(), before);
-  }
+  // The analysis picture writes through the same checks as the graph's.
+  for (const bool analysis : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.What);
+      SCOPED_TRACE(analysis ? "--analysis" : "graph");
+      std::vector<std::string> args = {"-o", c.Output};
+      if (analysis) args.insert(args.begin(), "--analysis");
+      args.insert(args.end(), c.Files.begin(), c.Files.end());
+      const ProgramRun r = RunRender(args);
+      EXPECT_EQ(r.Exit, 1);
+      EXPECT_EQ(r.Err, "traxelo-cli render: cannot write " + c.Output +
+                           ": it is one of the replays drawn\n");
+      EXPECT_EQ(ReadAll(m_replay), QByteArray(reinterpret_cast<const char*>(m_bytes.data()),
+                                              static_cast<qsizetype>(m_bytes.size())));
+      EXPECT_EQ(Names(), before);
+    }
   // A copy is another file: drawing into it is fine.
   const std::string copy = m_dir + "/copy.krx";
   testing::WriteBytes(copy, m_bytes);

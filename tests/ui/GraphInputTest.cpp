@@ -340,7 +340,8 @@ void GraphInputTest::contextMenuOffersExportAndReset() {
            (QStringList{QStringLiteral("Save Picture As…"), QStringLiteral("Copy Picture"),
                         QStringLiteral("Reset Zoom"), QString(), QStringLiteral("Set Time Offset…"),
                         QStringLiteral("Reset Offsets"), QStringLiteral("Line Up Here"),
-                        QStringLiteral("Warp to Reference"), QStringLiteral("Time Delta")}));
+                        QStringLiteral("Warp to Reference"), QStringLiteral("Time Delta"),
+                        QString(), QStringLiteral("Analysis Window")}));
   w.ZoomBar->setValue(6);
   w.ScrollBar->setValue(900);
   menu->actions().at(2)->trigger();

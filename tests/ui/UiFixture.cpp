@@ -11,7 +11,7 @@ namespace traxelo::testing {
 Forms::Forms() {
   form1 = std::make_unique<TForm1>(dialogs);
   form2 = std::make_unique<TForm2>(
-      form1->Inputs(), [this] { form1->DrawGraph(); }, dialogs);
+      form1->Session(), [this] { form1->DrawGraph(); }, dialogs);
   form3 = std::make_unique<TForm3>(dialogs, dir.path());
   form1->setDialogForms(form2.get(), form3.get());
   form1->show();

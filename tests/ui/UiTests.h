@@ -94,4 +94,15 @@ class AboutBoxTest : public QObject {
   void aReadmeThatIsNoRegularFileCountsAsMissing();
 };
 
+class AnalysisWindowTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void opensFromTheMenuAndF3Once();
+  void changesInEitherWindowShowInTheOther();
+  void itsTimeRangeIsItsOwn();
+  void savedPictureIsTheCommandLines_data();
+  void savedPictureIsTheCommandLines();
+  void copyPutsAnOpaquePngOnTheClipboard();
+};
+
 }  // namespace traxelo::testing

@@ -6,26 +6,36 @@
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Traxelo"));
+  // TRAXELO_UI_ONLY names one test class: the analysis window runs again at another scale.
+  const QByteArray only = qgetenv("TRAXELO_UI_ONLY");
   int failed = 0;
+  const auto run = [&](QObject& test) {
+    const QByteArray name = test.metaObject()->className();
+    if (only.isEmpty() || name.endsWith("::" + only)) failed += QTest::qExec(&test, argc, argv);
+  };
   {
     traxelo::testing::MainWindowTest test;
-    failed += QTest::qExec(&test, argc, argv);
+    run(test);
   }
   {
     traxelo::testing::InfoboxTest test;
-    failed += QTest::qExec(&test, argc, argv);
+    run(test);
   }
   {
     traxelo::testing::GraphInputTest test;
-    failed += QTest::qExec(&test, argc, argv);
+    run(test);
   }
   {
     traxelo::testing::FilesAndLegendTest test;
-    failed += QTest::qExec(&test, argc, argv);
+    run(test);
   }
   {
     traxelo::testing::AboutBoxTest test;
-    failed += QTest::qExec(&test, argc, argv);
+    run(test);
+  }
+  {
+    traxelo::testing::AnalysisWindowTest test;
+    run(test);
   }
   return failed == 0 ? 0 : 1;
 }

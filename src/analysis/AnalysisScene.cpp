@@ -1,0 +1,420 @@
+#include "analysis/AnalysisScene.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "graph/GraphGeometry.h"
+
+namespace traxelo {
+
+namespace {
+
+// Labels of the time axis at least this far apart (logical pixels).
+constexpr double kTickSpacing = 70;
+// The delta lane gets a tick per this many logical pixels of its height, two at least.
+constexpr int kDeltaTickSpacing = 28;
+
+const TInputData& SourceData(const ViewSession& s, const GraphExtras& e, int i) {
+  const ReplaySource src = e.source(i);
+  return src.Data != nullptr ? *src.Data : s.store().Data()[static_cast<std::size_t>(i)];
+}
+
+bool DeltaShown(const ViewSession& s) { return s.reference() >= 0 && s.warp() && s.timeDelta(); }
+
+// Rounded rows of every value of a value lane, with the line's thickness around them.
+struct RowTable {
+  std::array<int, 256> Row{};  ///< by value + 128 for steering, by value otherwise
+  int Bias = 0;
+
+  int at(int value) const { return Row[static_cast<std::size_t>(value + Bias)]; }
+};
+
+RowTable MakeRowTable(const LaneBox& box, double scale) {
+  RowTable t;
+  t.Bias = box.Which == Lane::Steering ? 128 : 0;
+  for (int i = 0; i < 256; ++i)
+    t.Row[static_cast<std::size_t>(i)] =
+        static_cast<int>(std::lround(ValueRow(box, scale, i - t.Bias)));
+  return t;
+}
+
+// Seconds over which a delta must grow to count as losing time: single steps of a sample would
+// mark every stair of a steady loss, and not much else.
+constexpr long long kRisingWindow = SamplesPerSecond;
+
+// The extent's rows and the mean line's from the previous column's mean to this one's.
+ColumnSpan SpanOf(int lowRow, int highRow, int lineFrom, int lineTo, int lineWidth) {
+  ColumnSpan span = LineSpan(lowRow, highRow, lineWidth);
+  const ColumnSpan line = LineSpan(lineFrom, lineTo, lineWidth);
+  span.LineTop = line.Top;
+  span.LineBottom = line.Bottom;
+  return span;
+}
+
+int SampleValue(const TInputData& d, Lane lane, long long k) {
+  const auto block = static_cast<std::size_t>(k / SamplesPerSecond);
+  const auto at = static_cast<std::size_t>(k % SamplesPerSecond);
+  switch (lane) {
+    case Lane::Steering:
+      return static_cast<std::int8_t>(d.Steering[block][at]);
+    case Lane::Throttle:
+      return d.Acceleration[block][at];
+    case Lane::Brake:
+      return d.Brakes[block][at];
+    default:
+      return 0;
+  }
+}
+
+Channel ChannelOf(Lane lane) {
+  return lane == Lane::Steering   ? Channel::Steering
+         : lane == Lane::Throttle ? Channel::Acceleration
+                                  : Channel::Brakes;
+}
+
+class SceneBuilder {
+ public:
+  SceneBuilder(const ViewSession& session, const AnalysisView& view, PyramidCache& cache,
+               AnalysisScene& scene)
+      : m_session(session), m_view(view), m_cache(cache), m_scene(scene) {}
+
+  void build();
+
+ private:
+  LaneTrace& nextTrace(Lane lane, int replay, TColor color);
+  void valueTrace(LaneTrace& t, const LaneBox& box, const MinMaxPyramid& p, long long offset);
+  void deltaTrace(LaneTrace& t, const LaneBox& box, const DeltaPyramid& p, long long from);
+  void flatDelta(LaneTrace& t, const LaneBox& box, long long from, long long count);
+  void buttonRow(int row, TColor color, const MinMaxPyramid& p, long long offset);
+  void addMark(int row, int kind, int left, int right, TColor color);
+  void columnStarts();
+  DeltaAxis deltaAxis(const LaneBox& box);
+
+  const ViewSession& m_session;
+  const AnalysisView& m_view;
+  PyramidCache& m_cache;
+  AnalysisScene& m_scene;
+  GraphExtras m_extras;
+  bool m_envelope = false;
+  double m_pixelsPerSample = 0;
+  std::vector<int> m_runs;  ///< visible store indices in row order
+  std::vector<TColor> m_colors;
+  std::array<long long, 6> m_openMark{};
+};
+
+void SceneBuilder::columnStarts() {
+  const int w = m_view.Width;
+  const TimeRange r = m_view.Range;
+  std::vector<long long>& starts = m_scene.ColumnStart;
+  starts.resize(static_cast<std::size_t>(w) + 1);
+  for (int c = 0; c <= w; ++c) {
+    auto k = static_cast<long long>(std::ceil(r.From + c * r.span() / w));
+    while (EnvelopeColumn(r, w, k - 1) >= c) --k;
+    while (EnvelopeColumn(r, w, k) < c) ++k;
+    starts[static_cast<std::size_t>(c)] = k;
+  }
+}
+
+LaneTrace& SceneBuilder::nextTrace(Lane lane, int replay, TColor color) {
+  if (m_scene.TraceCount == m_scene.Traces.size()) m_scene.Traces.emplace_back();
+  LaneTrace& t = m_scene.Traces[m_scene.TraceCount++];
+  t.Which = lane;
+  t.Replay = replay;
+  t.Color = color;
+  t.Envelope = m_envelope;
+  t.Points.clear();
+  if (m_envelope)
+    t.Columns.assign(static_cast<std::size_t>(m_view.Width), ColumnSpan{});
+  else
+    t.Columns.clear();
+  return t;
+}
+
+void SceneBuilder::valueTrace(LaneTrace& t, const LaneBox& box, const MinMaxPyramid& p,
+                              long long offset) {
+  const long long n = p.samples();
+  const TInputData& d = p.data();
+  const int lw = m_scene.LineWidth;
+  if (m_envelope) {
+    const RowTable rows = MakeRowTable(box, m_view.Scale);
+    const Channel channel = ChannelOf(t.Which);
+    bool hasPrevious = false;
+    int previous = 0;
+    for (int c = 0; c < m_view.Width; ++c) {
+      const long long first = m_scene.ColumnStart[static_cast<std::size_t>(c)] - offset;
+      const long long last = m_scene.ColumnStart[static_cast<std::size_t>(c) + 1] - 1 - offset;
+      if (last < 0 || first >= n || first > last) {
+        hasPrevious = false;
+        continue;
+      }
+      const ValueExtent e = p.extent(channel, first, last);
+      const long long a = std::max(first, 0LL);
+      const long long b = std::min(last, n - 1);
+      const int now = static_cast<int>(std::lround(
+          ValueRow(box, m_view.Scale, static_cast<double>(p.sum(channel, a, b)) / (b - a + 1))));
+      t.Columns[static_cast<std::size_t>(c)] =
+          SpanOf(rows.at(e.Min), rows.at(e.Max), hasPrevious ? previous : now, now, lw);
+      previous = now;
+      hasPrevious = true;
+    }
+    return;
+  }
+  const TimeRange r = m_view.Range;
+  const long long from = std::max(static_cast<long long>(std::floor(r.From)) - 1, offset);
+  const long long to = std::min(static_cast<long long>(std::ceil(r.To)) + 1, offset + n - 1);
+  for (long long k = from; k <= to; ++k) {
+    const int v = SampleValue(d, t.Which, k - offset);
+    t.Points.push_back({static_cast<float>((static_cast<double>(k) - r.From) * m_pixelsPerSample),
+                        static_cast<float>(ValueRow(box, m_view.Scale, v)), false});
+  }
+}
+
+void SceneBuilder::deltaTrace(LaneTrace& t, const LaneBox& box, const DeltaPyramid& p,
+                              long long from) {
+  const DeltaAxis& axis = *m_scene.Delta;
+  const long long n = p.count();
+  const int lw = m_scene.LineWidth;
+  const int rising = m_scene.RisingLineWidth;
+  const auto row = [&](long long samples) {
+    return static_cast<int>(
+        std::lround(DeltaRow(box, m_view.Scale, axis, static_cast<double>(samples))));
+  };
+  if (m_envelope) {
+    bool hasPrevious = false;
+    int previous = 0;
+    for (int c = 0; c < m_view.Width; ++c) {
+      const long long first = m_scene.ColumnStart[static_cast<std::size_t>(c)] - from;
+      const long long last = m_scene.ColumnStart[static_cast<std::size_t>(c) + 1] - 1 - from;
+      if (last < 0 || first >= n || first > last) {
+        hasPrevious = false;
+        continue;
+      }
+      const ValueExtent e = p.extent(first, last);
+      const long long a = std::max(first, 0LL);
+      const long long b = std::min(last, n - 1);
+      const int now = static_cast<int>(
+          std::lround(DeltaRow(box, m_view.Scale, axis,
+                               static_cast<double>(p.sum(a, b)) / static_cast<double>(b - a + 1))));
+      const bool up = b >= kRisingWindow && p.at(b) > p.at(b - kRisingWindow);
+      ColumnSpan& span = t.Columns[static_cast<std::size_t>(c)];
+      span = SpanOf(row(e.Min), row(e.Max), hasPrevious ? previous : now, now, up ? rising : lw);
+      span.Rising = up;
+      previous = now;
+      hasPrevious = true;
+    }
+    return;
+  }
+  const TimeRange r = m_view.Range;
+  const long long kFrom = std::max(static_cast<long long>(std::floor(r.From)) - 1, from);
+  const long long kTo = std::min(static_cast<long long>(std::ceil(r.To)) + 1, from + n - 1);
+  for (long long k = kFrom; k <= kTo; ++k) {
+    const long long i = k - from;
+    const long long d = p.at(i);
+    t.Points.push_back(
+        {static_cast<float>((static_cast<double>(k) - r.From) * m_pixelsPerSample),
+         static_cast<float>(DeltaRow(box, m_view.Scale, axis, static_cast<double>(d))),
+         i >= kRisingWindow && d > p.at(i - kRisingWindow)});
+  }
+}
+
+void SceneBuilder::flatDelta(LaneTrace& t, const LaneBox& box, long long from, long long count) {
+  const int y = static_cast<int>(std::lround(DeltaRow(box, m_view.Scale, *m_scene.Delta, 0)));
+  if (m_envelope) {
+    for (int c = 0; c < m_view.Width; ++c) {
+      const long long first = m_scene.ColumnStart[static_cast<std::size_t>(c)];
+      const long long end = m_scene.ColumnStart[static_cast<std::size_t>(c) + 1];
+      if (end <= from || first >= from + count || first >= end) continue;
+      t.Columns[static_cast<std::size_t>(c)] = SpanOf(y, y, y, y, m_scene.LineWidth);
+    }
+    return;
+  }
+  const TimeRange r = m_view.Range;
+  const double a = std::max(static_cast<double>(from), std::floor(r.From) - 1);
+  const double b = std::min(static_cast<double>(from + count - 1), std::ceil(r.To) + 1);
+  if (a > b) return;
+  t.Points.push_back({static_cast<float>((a - r.From) * m_pixelsPerSample), static_cast<float>(y)});
+  t.Points.push_back({static_cast<float>((b - r.From) * m_pixelsPerSample), static_cast<float>(y)});
+}
+
+void SceneBuilder::addMark(int row, int kind, int left, int right, TColor color) {
+  // A one-sample press stays a visible mark at any zoom.
+  right = std::max(right, left + DevicePixels(2, m_view.Scale));
+  long long& open = m_openMark[static_cast<std::size_t>(kind)];
+  if (open >= 0) {
+    ButtonMark& m = m_scene.Marks[static_cast<std::size_t>(open)];
+    if (m.Right >= left) {
+      m.Right = std::max(m.Right, right);
+      return;
+    }
+  }
+  open = std::ssize(m_scene.Marks);
+  m_scene.Marks.push_back({row, kind, left, right, color});
+}
+
+void SceneBuilder::buttonRow(int row, TColor color, const MinMaxPyramid& p, long long offset) {
+  m_openMark.fill(-1);
+  const long long n = p.samples();
+  const auto addKinds = [&](unsigned kinds, int left, int right) {
+    for (int kind = 0; kinds != 0; ++kind, kinds >>= 1)
+      if (kinds & 1u) addMark(row, kind, left, right, color);
+  };
+  if (m_envelope) {
+    for (int c = 0; c < m_view.Width; ++c) {
+      const long long first = m_scene.ColumnStart[static_cast<std::size_t>(c)] - offset;
+      const long long last = m_scene.ColumnStart[static_cast<std::size_t>(c) + 1] - 1 - offset;
+      if (last < 0 || first >= n || first > last) continue;
+      addKinds(p.buttonKinds(first, last), c, c + 1);
+    }
+    return;
+  }
+  const TimeRange r = m_view.Range;
+  const long long from = std::max(static_cast<long long>(std::floor(r.From)) - 1, offset);
+  const long long to = std::min(static_cast<long long>(std::ceil(r.To)) + 1, offset + n - 1);
+  for (long long k = from; k <= to; ++k) {
+    const unsigned kinds =
+        ButtonKindBit(p.data().Buttons[static_cast<std::size_t>((k - offset) / SamplesPerSecond)]
+                                      [static_cast<std::size_t>((k - offset) % SamplesPerSecond)]);
+    if (kinds == 0) continue;
+    const auto left =
+        static_cast<int>(std::floor((static_cast<double>(k) - r.From) * m_pixelsPerSample));
+    const auto right =
+        static_cast<int>(std::floor((static_cast<double>(k + 1) - r.From) * m_pixelsPerSample));
+    addKinds(kinds, left, std::max(left + 1, right));
+  }
+}
+
+DeltaAxis SceneBuilder::deltaAxis(const LaneBox& box) {
+  long long lowest = 0;
+  long long highest = 0;
+  const int ref = m_session.reference();
+  const TimeRange r = m_view.Range;
+  for (const int i : m_runs) {
+    if (i == ref) continue;
+    const WarpedReplay* w = m_session.warped(i);
+    if (w == nullptr) continue;
+    const DeltaPyramid& p = m_cache.delta(m_session.id(i), m_session.id(ref), w->Map);
+    const long long from = m_extras.source(i).Offset;
+    const ValueExtent e = p.extent(static_cast<long long>(std::floor(r.From)) - from,
+                                   static_cast<long long>(std::ceil(r.To)) - from);
+    if (e.empty()) continue;
+    lowest = std::min<long long>(lowest, e.Min);
+    highest = std::max<long long>(highest, e.Max);
+  }
+  const int ticks = std::max(2, box.Height / DevicePixels(kDeltaTickSpacing, m_view.Scale));
+  return ComputeDeltaAxis(lowest, highest, ticks);
+}
+
+void SceneBuilder::build() {
+  const TInput& store = m_session.store();
+  m_extras = m_session.extras();
+  for (int i = 0; i < store.Count(); ++i) {
+    if (store.Visible()[static_cast<std::size_t>(i)] == 0) continue;
+    m_runs.push_back(i);
+    m_colors.push_back(RunDrawColor(store.ColorValue(i), i, m_view.Palette));
+  }
+  LaneSet lanes = m_view.Lanes;
+  if (!DeltaShown(m_session)) lanes.set(Lane::Delta, false);
+  m_scene.Layout = LayOutLanes(m_view.Width, m_view.Height, m_view.Scale, lanes,
+                               static_cast<int>(m_runs.size()));
+  m_scene.LineWidth = DevicePixels(1, m_view.Scale);
+  m_scene.RisingLineWidth = DevicePixels(3, m_view.Scale);
+  m_scene.Ticks = TimeAxisTicks(m_view.Range, m_view.Width, kTickSpacing * m_view.Scale);
+  m_scene.TraceCount = 0;
+  m_scene.Marks.clear();
+  m_scene.Delta.reset();
+  if (m_view.Width <= 0 || !(m_view.Range.span() > 0)) return;
+  m_pixelsPerSample = m_view.Width / m_view.Range.span();
+  m_envelope = m_view.Range.span() > m_view.Width;
+  if (m_envelope) columnStarts();
+
+  m_cache.beginFrame();
+  const int ref = m_session.reference();
+  const auto pyramidOf = [&](int i) -> const MinMaxPyramid& {
+    const bool warped = m_extras.source(i).Data != nullptr;
+    return m_cache.replay(m_session.id(i), warped ? m_session.id(ref) : 0,
+                          SourceData(m_session, m_extras, i));
+  };
+  for (const Lane lane : {Lane::Steering, Lane::Throttle, Lane::Brake}) {
+    const LaneBox* box = m_scene.Layout.find(lane);
+    if (box == nullptr) continue;
+    for (std::size_t row = 0; row < m_runs.size(); ++row) {
+      const int i = m_runs[row];
+      LaneTrace& t = nextTrace(lane, i, m_colors[row]);
+      valueTrace(t, *box, pyramidOf(i), m_extras.source(i).Offset);
+    }
+  }
+  if (m_scene.Layout.find(Lane::Buttons) != nullptr)
+    for (std::size_t row = 0; row < m_runs.size(); ++row) {
+      const int i = m_runs[row];
+      buttonRow(static_cast<int>(row), m_colors[row], pyramidOf(i), m_extras.source(i).Offset);
+    }
+  if (const LaneBox* box = m_scene.Layout.find(Lane::Delta)) {
+    m_scene.Delta = deltaAxis(*box);
+    for (std::size_t row = 0; row < m_runs.size(); ++row) {
+      const int i = m_runs[row];
+      if (i == ref) {
+        LaneTrace& t = nextTrace(Lane::Delta, i, m_colors[row]);
+        flatDelta(t, *box, m_extras.source(i).Offset, pyramidOf(i).samples());
+        continue;
+      }
+      const WarpedReplay* w = m_session.warped(i);
+      if (w == nullptr) continue;
+      LaneTrace& t = nextTrace(Lane::Delta, i, m_colors[row]);
+      deltaTrace(t, *box, m_cache.delta(m_session.id(i), m_session.id(ref), w->Map),
+                 m_extras.source(i).Offset);
+    }
+  }
+  m_cache.endFrame();
+}
+
+}  // namespace
+
+ColumnSpan LineSpan(int a, int b, int lineWidth) {
+  ColumnSpan span;
+  span.Top = std::min(a, b) - (lineWidth - 1) / 2;
+  span.Bottom = std::max(a, b) + (lineWidth - 1 - (lineWidth - 1) / 2);
+  span.LineTop = span.Top;
+  span.LineBottom = span.Bottom;
+  return span;
+}
+
+TimeRange WholeRace(const ViewSession& session) {
+  // Every replay where its own samples lie: a warped run is drawn inside its reference's span,
+  // so the range depends neither on visibility nor on which correspondences have arrived.
+  const TInput& store = session.store();
+  long long from = 0;
+  long long to = RaceStartSample;
+  for (int i = 0; i < store.Count(); ++i) {
+    const long long offset = session.offset(i);
+    from = std::min(from, offset);
+    to = std::max(to, offset + MinMaxPyramid::SamplesOf(store.Data()[static_cast<std::size_t>(i)]));
+  }
+  return {static_cast<double>(from), static_cast<double>(to)};
+}
+
+double AxisSampleAt(TimeRange range, int width, double x) {
+  return width > 0 ? range.From + x * range.span() / width : range.From;
+}
+
+double ColumnOf(TimeRange range, int width, double k) {
+  return range.span() > 0 ? (k - range.From) * width / range.span() : 0;
+}
+
+long long EnvelopeColumn(TimeRange range, int width, long long k) {
+  return static_cast<long long>(
+      std::floor((static_cast<double>(k) - range.From) * width / range.span()));
+}
+
+void BuildAnalysisScene(const ViewSession& session, const AnalysisView& view, PyramidCache& cache,
+                        AnalysisScene& scene) {
+  SceneBuilder(session, view, cache, scene).build();
+}
+
+void AnalysisReadout(const ViewSession& session, long long k, RunPalette palette,
+                     std::vector<ReadoutRow>& rows) {
+  ReadoutThrough(session.store(), session.mappings(), k, rows);
+  for (ReadoutRow& row : rows) row.Color = RunDrawColor(row.Color, row.Replay, palette);
+}
+
+}  // namespace traxelo

@@ -1,0 +1,138 @@
+#include "analysis/MinMaxPyramid.h"
+
+#include <algorithm>
+
+#include "graph/GraphGeometry.h"
+
+namespace traxelo {
+
+namespace {
+
+std::uint8_t RawAt(const std::vector<TSampleBlock>& blocks, long long k) {
+  return blocks[static_cast<std::size_t>(k / SamplesPerSecond)]
+               [static_cast<std::size_t>(k % SamplesPerSecond)];
+}
+
+// A sample as the lane reads it: steering signed, the others as they are.
+std::int32_t ValueOf(Channel c, std::uint8_t byte) {
+  return c == Channel::Steering ? static_cast<std::int8_t>(byte) : byte;
+}
+
+}  // namespace
+
+unsigned ButtonKindBit(std::uint8_t code) {
+  const int pattern = GlyphPattern(code);
+  return pattern < 0 ? 0u : 1u << pattern;
+}
+
+long long MinMaxPyramid::SamplesOf(const TInputData& data) {
+  long long seconds = std::max(0, data.Seconds);
+  for (const Channel c :
+       {Channel::Steering, Channel::Acceleration, Channel::Brakes, Channel::Buttons})
+    seconds = std::min<long long>(seconds, std::ssize(ChannelBlocks(data, c)));
+  return seconds * SamplesPerSecond;
+}
+
+MinMaxPyramid::MinMaxPyramid(const TInputData& data) : m_data(&data) {
+  m_samples = SamplesOf(data);
+  m_steering.build(
+      m_samples, [&](long long k) { return ValueOf(Channel::Steering, RawAt(data.Steering, k)); });
+  m_throttle.build(m_samples, [&](long long k) { return RawAt(data.Acceleration, k); });
+  m_brakes.build(m_samples, [&](long long k) { return RawAt(data.Brakes, k); });
+  // Button kinds or-ed over the same runs, level by level.
+  const long long runs = (m_samples + PyramidFinestRun - 1) / PyramidFinestRun;
+  m_buttonKinds.reserve(static_cast<std::size_t>(2 * runs + 64));
+  m_buttonLevelStart.push_back(0);
+  for (long long r = 0; r < runs; ++r) {
+    unsigned kinds = 0;
+    const long long to = std::min(m_samples, (r + 1) * PyramidFinestRun);
+    for (long long k = r * PyramidFinestRun; k < to; ++k)
+      kinds |= ButtonKindBit(RawAt(data.Buttons, k));
+    m_buttonKinds.push_back(static_cast<std::uint8_t>(kinds));
+  }
+  long long start = 0;
+  long long count = runs;
+  while (count > 1) {
+    const long long next = (count + 1) / 2;
+    m_buttonLevelStart.push_back(start + count);
+    for (long long r = 0; r < next; ++r) {
+      const auto a = static_cast<std::size_t>(start + 2 * r);
+      const auto b = 2 * r + 1 < count ? a + 1 : a;
+      m_buttonKinds.push_back(static_cast<std::uint8_t>(m_buttonKinds[a] | m_buttonKinds[b]));
+    }
+    start += count;
+    count = next;
+  }
+}
+
+ValueExtent MinMaxPyramid::extent(Channel channel, long long first, long long last) const {
+  switch (channel) {
+    case Channel::Steering:
+      return m_steering.extent(first, last, [this](long long k) {
+        return ValueOf(Channel::Steering, RawAt(m_data->Steering, k));
+      });
+    case Channel::Acceleration:
+      return m_throttle.extent(first, last,
+                               [this](long long k) { return RawAt(m_data->Acceleration, k); });
+    case Channel::Brakes:
+      return m_brakes.extent(first, last, [this](long long k) { return RawAt(m_data->Brakes, k); });
+    case Channel::Buttons:
+      break;
+  }
+  return {};
+}
+
+long long MinMaxPyramid::sum(Channel channel, long long first, long long last) const {
+  switch (channel) {
+    case Channel::Steering:
+      return m_steering.sum(first, last, [this](long long k) {
+        return ValueOf(Channel::Steering, RawAt(m_data->Steering, k));
+      });
+    case Channel::Acceleration:
+      return m_throttle.sum(first, last,
+                            [this](long long k) { return RawAt(m_data->Acceleration, k); });
+    case Channel::Brakes:
+      return m_brakes.sum(first, last, [this](long long k) { return RawAt(m_data->Brakes, k); });
+    case Channel::Buttons:
+      break;
+  }
+  return 0;
+}
+
+unsigned MinMaxPyramid::buttonKinds(long long first, long long last) const {
+  first = std::max(0LL, first);
+  long long end = std::min(last + 1, m_samples);
+  unsigned kinds = 0;
+  constexpr int kRun = PyramidFinestRun;
+  while (first < end && first % kRun != 0) kinds |= ButtonKindBit(RawAt(m_data->Buttons, first++));
+  while (end > first && end % kRun != 0) kinds |= ButtonKindBit(RawAt(m_data->Buttons, --end));
+  long long a = first / kRun;
+  long long b = end / kRun;
+  for (std::size_t level = 0; a < b && level < m_buttonLevelStart.size(); ++level) {
+    const long long base = m_buttonLevelStart[level];
+    if (a & 1) kinds |= m_buttonKinds[static_cast<std::size_t>(base + a++)];
+    if (b & 1) kinds |= m_buttonKinds[static_cast<std::size_t>(base + --b)];
+    a /= 2;
+    b /= 2;
+  }
+  return kinds;
+}
+
+std::size_t MinMaxPyramid::bytes() const {
+  std::size_t total = m_buttonKinds.capacity() + m_buttonLevelStart.capacity() * sizeof(long long);
+  return total + m_steering.bytes() + m_throttle.bytes() + m_brakes.bytes();
+}
+
+DeltaPyramid::DeltaPyramid(std::span<const std::int32_t> map) : m_map(map) {
+  m_levels.build(std::ssize(map), [this](long long i) { return at(i); });
+}
+
+ValueExtent DeltaPyramid::extent(long long first, long long last) const {
+  return m_levels.extent(first, last, [this](long long i) { return at(i); });
+}
+
+long long DeltaPyramid::sum(long long first, long long last) const {
+  return m_levels.sum(first, last, [this](long long i) { return at(i); });
+}
+
+}  // namespace traxelo

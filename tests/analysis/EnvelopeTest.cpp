@@ -1,0 +1,263 @@
+// The analysis scene's traces against a plain per-sample reference: every sample inside its
+// column's span, the spans exactly the plain loop's, a one-sample stab visible over a whole
+// hour, button presses merged, and the delta lane's rising parts.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include "ReplayWriter.h"
+#include "analysis/AnalysisScene.h"
+
+namespace traxelo {
+namespace {
+
+using testing::MakeChannels;
+using testing::MakeSyntheticDrive;
+
+int Raw(const TInputData& d, Lane lane, long long k) {
+  const auto b = static_cast<std::size_t>(k / 32);
+  const auto s = static_cast<std::size_t>(k % 32);
+  switch (lane) {
+    case Lane::Steering:
+      return static_cast<std::int8_t>(d.Steering[b][s]);
+    case Lane::Throttle:
+      return d.Acceleration[b][s];
+    default:
+      return d.Brakes[b][s];
+  }
+}
+
+int Row(const LaneBox& box, double scale, int v) {
+  return static_cast<int>(std::lround(ValueRow(box, scale, v)));
+}
+
+const LaneTrace* TraceOf(const AnalysisScene& scene, Lane lane, int replay) {
+  for (std::size_t i = 0; i < scene.TraceCount; ++i)
+    if (scene.Traces[i].Which == lane && scene.Traces[i].Replay == replay) return &scene.Traces[i];
+  return nullptr;
+}
+
+struct EnvelopeCase {
+  const char* Name;
+  int Width;
+  double From;
+  double To;
+  double Scale;
+  long long Offset;
+};
+
+class Envelope : public ::testing::TestWithParam<EnvelopeCase> {};
+
+TEST_P(Envelope, EverySampleLiesInItsColumnsSpanAndSpansAreThePlainLoops) {
+  const EnvelopeCase& g = GetParam();
+  TInput store;
+  store.AddReplaySlot();
+  store.SetEntry(0, MakeSyntheticDrive(400, 11), {0, 0, 128});
+  ViewSession session(store);
+  session.setOffset(0, g.Offset);
+  AnalysisView view;
+  view.Range = {g.From, g.To};
+  view.Width = g.Width;
+  view.Height = 500;
+  view.Scale = g.Scale;
+  PyramidCache cache;
+  AnalysisScene scene;
+  BuildAnalysisScene(session, view, cache, scene);
+  const TInputData& d = store.Data()[0];
+  const long long n = 400 * 32;
+  const int lw = scene.LineWidth;
+  for (const Lane lane : {Lane::Steering, Lane::Throttle, Lane::Brake}) {
+    SCOPED_TRACE(LaneName(lane));
+    const LaneBox* box = scene.Layout.find(lane);
+    const LaneTrace* t = TraceOf(scene, lane, 0);
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(t->Envelope);
+    ASSERT_EQ(std::ssize(t->Columns), g.Width);
+    // The plain loop: each sample into its column's extent and sum.
+    std::map<long long, ValueExtent> own;
+    std::map<long long, std::pair<long long, long long>> sum;  // total, count
+    for (long long k = 0; k < n; ++k) {
+      const long long c = EnvelopeColumn(view.Range, g.Width, k + g.Offset);
+      if (c < 0 || c >= g.Width) continue;
+      own[c].add(Raw(d, lane, k));
+      sum[c].first += Raw(d, lane, k);
+      ++sum[c].second;
+    }
+    const auto meanRow = [&](long long c) {
+      return static_cast<int>(
+          std::lround(ValueRow(*box, g.Scale, static_cast<double>(sum[c].first) / sum[c].second)));
+    };
+    for (long long c = 0; c < g.Width; ++c) {
+      const ColumnSpan& span = t->Columns[static_cast<std::size_t>(c)];
+      if (!own.contains(c)) {
+        EXPECT_GT(span.Top, span.Bottom) << "column " << c;
+        continue;
+      }
+      const ColumnSpan extent =
+          LineSpan(Row(*box, g.Scale, own[c].Min), Row(*box, g.Scale, own[c].Max), lw);
+      EXPECT_EQ(span.Top, extent.Top) << "column " << c;
+      EXPECT_EQ(span.Bottom, extent.Bottom) << "column " << c;
+      // The solid line runs from the previous column's mean to this one's.
+      const ColumnSpan line =
+          LineSpan(own.contains(c - 1) ? meanRow(c - 1) : meanRow(c), meanRow(c), lw);
+      EXPECT_EQ(span.LineTop, line.Top) << "column " << c;
+      EXPECT_EQ(span.LineBottom, line.Bottom) << "column " << c;
+    }
+    for (long long k = 0; k < n; ++k) {
+      const long long c = EnvelopeColumn(view.Range, g.Width, k + g.Offset);
+      if (c < 0 || c >= g.Width) continue;
+      const ColumnSpan& span = t->Columns[static_cast<std::size_t>(c)];
+      const int y = Row(*box, g.Scale, Raw(d, lane, k));
+      ASSERT_TRUE(span.Top <= y && y <= span.Bottom) << "sample " << k << " column " << c;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Envelope,
+    ::testing::Values(EnvelopeCase{"WholeRace", 593, 0, 400 * 32, 1, 0},
+                      EnvelopeCase{"FractionalEdges", 601, 10.3, 9000.7, 1.25, 0},
+                      EnvelopeCase{"ShiftedPastBothEdges", 777, -500.5, 12000, 2, 300},
+                      EnvelopeCase{"JustOverASamplePerColumn", 1000, 3000, 4001, 1.5, -40},
+                      EnvelopeCase{"ThreeTimes", 300, 0, 13000, 3, 0}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(Envelope, AOneSampleBrakeStabShowsOverAWholeHour) {
+  constexpr int kSeconds = 3600 + LeadInSeconds;
+  constexpr int kStabSecond = 2000;
+  TInput store;
+  store.AddReplaySlot();
+  store.SetEntry(0,
+                 MakeChannels(kSeconds,
+                              [](int s, int k, int c) {
+                                // Brake: one sample at full; buttons: one press of the horn.
+                                if (s == kStabSecond && k == 17)
+                                  return c == 2 ? 255 : c == 3 ? 32 : 0;
+                                return 0;
+                              }),
+                 {255, 255, 255});
+  ViewSession session(store);
+  for (const double scale : {1.0, 2.0}) {
+    SCOPED_TRACE(scale);
+    AnalysisView view;
+    view.Range = WholeRace(session);
+    EXPECT_EQ(view.Range, (TimeRange{0, kSeconds * 32.0}));
+    view.Width = static_cast<int>(593 * scale);
+    view.Height = static_cast<int>(400 * scale);
+    view.Scale = scale;
+    PyramidCache cache;
+    AnalysisScene scene;
+    BuildAnalysisScene(session, view, cache, scene);
+    const long long stab = static_cast<long long>(kStabSecond) * 32 + 17;
+    const long long column = EnvelopeColumn(view.Range, view.Width, stab);
+    const LaneBox* brake = scene.Layout.find(Lane::Brake);
+    const LaneTrace* t = TraceOf(scene, Lane::Brake, 0);
+    ASSERT_NE(t, nullptr);
+    for (long long c = 0; c < view.Width; ++c) {
+      const ColumnSpan& span = t->Columns[static_cast<std::size_t>(c)];
+      // The stab's column reaches the top of the lane; every other stays on the zero line.
+      if (c == column)
+        EXPECT_LE(span.Top, Row(*brake, scale, 255)) << c;
+      else
+        EXPECT_GE(span.Top, Row(*brake, scale, 0) - scene.LineWidth) << c;
+    }
+    ASSERT_EQ(scene.Marks.size(), 1u);
+    EXPECT_EQ(scene.Marks[0].Kind, 4);
+    EXPECT_EQ(scene.Marks[0].Left, column);
+    EXPECT_GE(scene.Marks[0].Right - scene.Marks[0].Left, DevicePixels(2, scale));
+  }
+}
+
+TEST(ButtonMarks, PressesOfOneKindThatTouchMergeOthersStayApart) {
+  // Samples 0…255 at one pixel each: presses of kind 0 at 10…19 (two-pixel marks:
+  // up to 21) and 22, kind 1 at 40, 42 (their marks touch) and 60.
+  TInput store;
+  store.AddReplaySlot();
+  store.SetEntry(0,
+                 MakeChannels(8,
+                              [](int s, int k, int c) {
+                                const int i = s * 32 + k;
+                                if (c != 3) return 0;
+                                if ((i >= 10 && i < 20) || i == 22) return 2;
+                                return i == 40 || i == 42 || i == 60 ? 3 : 0;
+                              }),
+                 {255, 255, 255});
+  ViewSession session(store);
+  AnalysisView view;
+  view.Range = {0, 256};
+  view.Width = 256;
+  view.Height = 300;
+  PyramidCache cache;
+  AnalysisScene scene;
+  BuildAnalysisScene(session, view, cache, scene);
+  std::vector<std::array<int, 3>> marks;
+  for (const ButtonMark& m : scene.Marks) marks.push_back({m.Kind, m.Left, m.Right});
+  std::sort(marks.begin(), marks.end());
+  const std::vector<std::array<int, 3>> expected = {
+      {0, 10, 21}, {0, 22, 24}, {1, 40, 44}, {1, 60, 62}};
+  EXPECT_EQ(marks, expected);
+}
+
+TEST(DeltaLane, RisingPartsAreMarkedAndTheScaleFollowsTheVisibleDeltas) {
+  TInput store;
+  for (int i = 0; i < 2; ++i) {
+    store.AddReplaySlot();
+    store.SetEntry(i, MakeSyntheticDrive(60, 20u + static_cast<unsigned>(i)), {200, 200, 200});
+  }
+  ViewSession session(store);
+  session.setReference(0);
+  session.setWarp(true);
+  session.setTimeDelta(true);
+  // The run falls behind by a sample every ten over the first 640 samples, then holds.
+  std::vector<std::int32_t> map(60 * 32);
+  for (std::size_t i = 0; i < map.size(); ++i)
+    map[i] = static_cast<std::int32_t>(i + std::min<std::size_t>(i, 640) / 10);
+  session.storeAlignment(session.id(0), session.id(1), map);
+  for (const int width : {120, 4000}) {
+    SCOPED_TRACE(width);
+    AnalysisView view;
+    view.Range = {0, 1200};
+    view.Width = width;
+    view.Height = 600;
+    view.Lanes = LaneSet::defaults(true);
+    PyramidCache cache;
+    AnalysisScene scene;
+    BuildAnalysisScene(session, view, cache, scene);
+    ASSERT_TRUE(scene.Delta.has_value());
+    // 64 samples behind at most: 2 s, rounded out to the scale's step.
+    EXPECT_GE(scene.Delta->High, 2.0);
+    EXPECT_LT(scene.Delta->High, 4.0);
+    EXPECT_EQ(scene.Delta->Low, 0);
+    const LaneTrace* run = TraceOf(scene, Lane::Delta, 1);
+    const LaneTrace* reference = TraceOf(scene, Lane::Delta, 0);
+    ASSERT_NE(run, nullptr);
+    ASSERT_NE(reference, nullptr);
+    int risingEarly = 0;
+    int risingLate = 0;
+    if (run->Envelope) {
+      for (int c = 0; c < width; ++c) {
+        const double k = AxisSampleAt(view.Range, width, c);
+        (k < 700 ? risingEarly : risingLate) += run->Columns[static_cast<std::size_t>(c)].Rising;
+      }
+      // The reference lies flat on zero.
+      const ColumnSpan& flat = reference->Columns[50];
+      EXPECT_EQ(flat.Top, static_cast<int>(std::lround(
+                              DeltaRow(*scene.Layout.find(Lane::Delta), 1, *scene.Delta, 0))));
+    } else {
+      for (const TracePoint& p : run->Points)
+        (p.X < 700 * width / 1200.0 ? risingEarly : risingLate) += p.Rising;
+      ASSERT_EQ(reference->Points.size(), 2u);
+      EXPECT_EQ(reference->Points[0].Y, reference->Points[1].Y);
+    }
+    EXPECT_GT(risingEarly, 0);
+    EXPECT_EQ(risingLate, 0);
+  }
+}
+
+}  // namespace
+}  // namespace traxelo
