@@ -33,7 +33,7 @@ struct Features {
 };
 
 // One channel of the race part (from the race start on) as floats.
-std::vector<float> RacePart(const std::vector<TSampleBlock>& blocks, bool isSigned, float scale) {
+std::vector<float> RacePart(const std::vector<SampleBlock>& blocks, bool isSigned, float scale) {
   std::vector<float> out;
   const std::size_t n = blocks.size() * SamplesPerSecond;
   if (n <= LeadInSamples) return out;
@@ -95,9 +95,9 @@ constexpr int SmoothHalfWidth = 4;
 constexpr int DigitalHalfWidth = 8;
 
 // Whether the steering comes from keys: nearly every sample off the centre is at full lock.
-bool IsDigital(const std::vector<TSampleBlock>& steering) {
+bool IsDigital(const std::vector<SampleBlock>& steering) {
   std::int64_t off = 0, full = 0;
-  for (const TSampleBlock& b : steering) {
+  for (const SampleBlock& b : steering) {
     for (std::uint8_t v : b) {
       const int x = static_cast<std::int8_t>(v);
       if (x != 0) ++off;
@@ -107,12 +107,12 @@ bool IsDigital(const std::vector<TSampleBlock>& steering) {
   return off > 0 && full * 10 >= off * 9;
 }
 
-int HalfWidthFor(const TInputData& a, const TInputData& b) {
+int HalfWidthFor(const ReplayData& a, const ReplayData& b) {
   return IsDigital(a.Steering) || IsDigital(b.Steering) ? DigitalHalfWidth : SmoothHalfWidth;
 }
 constexpr int TurnSpan = 3;
 
-Features BaseFeatures(const TInputData& d, int halfWidth) {
+Features BaseFeatures(const ReplayData& d, int halfWidth) {
   Features f;
   f.Steer = Smooth(RacePart(d.Steering, true, 1.0f / 128), halfWidth);
   const float steerScale = Rms(f.Steer);
@@ -334,7 +334,7 @@ constexpr int BandRadius = 10;
 
 // Where the reference's steering changes markedly: there the warp knows the place. Elsewhere (a
 // straight, the steady middle of a long corner, small corrections) it is only a guess.
-std::vector<std::uint8_t> Informative(const TInputData& reference, int halfWidth) {
+std::vector<std::uint8_t> Informative(const ReplayData& reference, int halfWidth) {
   const std::vector<float> steer = Smooth(RacePart(reference.Steering, true, 1.0f), halfWidth);
   const int n = static_cast<int>(steer.size());
   std::vector<float> sorted;
@@ -397,7 +397,7 @@ std::vector<std::uint8_t> Trimmed(std::vector<std::uint8_t> informative) {
   return informative;
 }
 
-std::vector<int> WarpRace(const TInputData& reference, const TInputData& run) {
+std::vector<int> WarpRace(const ReplayData& reference, const ReplayData& run) {
   const int halfWidth = HalfWidthFor(reference, run);
   // Built in place: a list initialiser would copy the finest level of both runs.
   std::vector<Features> r, s;
@@ -459,7 +459,7 @@ std::vector<int> WarpRace(const TInputData& reference, const TInputData& run) {
 
 }  // namespace
 
-std::vector<std::int32_t> AlignReplays(const TInputData& reference, const TInputData& run) {
+std::vector<std::int32_t> AlignReplays(const ReplayData& reference, const ReplayData& run) {
   const int nR = reference.Seconds * SamplesPerSecond;
   const int nS = run.Seconds * SamplesPerSecond;
   if (nR <= 0 || nS <= 0) return {};

@@ -13,7 +13,7 @@ namespace traxelo::align {
 /// sample; it never decreases, stays within 0 ≤ j < the run's sample count, and maps the lead-in
 /// to itself. Identical replays give j(i) = i. Empty when either replay holds no sample.
 /// Time and memory grow linearly with the replays' length.
-std::vector<std::int32_t> AlignReplays(const TInputData& reference, const TInputData& run);
+std::vector<std::int32_t> AlignReplays(const ReplayData& reference, const ReplayData& run);
 
 /// How far the run is behind the reference at reference sample i, in seconds: (j(i) − i) / 32.
 /// Positive where the run is slower.

@@ -78,7 +78,7 @@ struct Options {
   int Scroll = 0;
   GraphView View;
   std::vector<int> Hidden;
-  std::vector<std::pair<int, TColor>> Colors;
+  std::vector<std::pair<int, PackedColor>> Colors;
   std::vector<std::pair<int, long long>> Offsets;  ///< replay, samples
   std::optional<int> WarpTo;
   bool Delta = false;
@@ -120,7 +120,7 @@ std::optional<Problem> parseChannels(std::string_view list, GraphView& view) {
   return std::nullopt;
 }
 
-std::optional<Problem> parseColor(std::string_view arg, std::pair<int, TColor>& out) {
+std::optional<Problem> parseColor(std::string_view arg, std::pair<int, PackedColor>& out) {
   const std::size_t eq = arg.find('=');
   if (eq == std::string_view::npos) return usage("--color expects N=#RRGGBB");
   const auto n = parseInt(arg.substr(0, eq));
@@ -199,7 +199,7 @@ std::optional<Problem> parseArguments(int argc, char** argv, Options& o, bool& h
         break;
       }
       case ColorOf: {
-        std::pair<int, TColor> c;
+        std::pair<int, PackedColor> c;
         if (auto f = parseColor(v, c)) return f;
         o.Colors.push_back(c);
         break;

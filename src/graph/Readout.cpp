@@ -16,12 +16,12 @@ AxisMapping MappingOf(std::span<const AxisMapping> mapping, int i) {
 }
 
 // A sample the replay holds in this channel.
-bool Holds(const TInputData& d, const std::vector<TSampleBlock>& blocks, long long sample) {
+bool Holds(const ReplayData& d, const std::vector<SampleBlock>& blocks, long long sample) {
   const long long seconds = std::clamp<long long>(d.Seconds, 0, std::ssize(blocks));
   return sample >= 0 && sample < seconds * SamplesPerSecond;
 }
 
-std::uint8_t At(const std::vector<TSampleBlock>& blocks, long long sample) {
+std::uint8_t At(const std::vector<SampleBlock>& blocks, long long sample) {
   return blocks[static_cast<std::size_t>(sample / SamplesPerSecond)]
                [static_cast<std::size_t>(sample % SamplesPerSecond)];
 }
@@ -48,24 +48,24 @@ std::vector<AxisMapping> OffsetMappings(std::span<const ReplayPresentation> pres
   return out;
 }
 
-void ReadoutAt(const TInput& store, std::span<const ReplayPresentation> presentation, long long k,
-               std::vector<ReadoutRow>& rows) {
+void ReadoutAt(const ReplayStore& store, std::span<const ReplayPresentation> presentation,
+               long long k, std::vector<ReadoutRow>& rows) {
   ReadoutThrough(store, OffsetMappings(presentation), k, rows);
 }
 
-MarkerSummary SummariseMarkers(const TInput& store,
+MarkerSummary SummariseMarkers(const ReplayStore& store,
                                std::span<const ReplayPresentation> presentation, long long a,
                                long long b) {
   return SummariseMarkersThrough(store, OffsetMappings(presentation), a, b);
 }
 
-void ReadoutThrough(const TInput& store, std::span<const AxisMapping> mapping, long long k,
+void ReadoutThrough(const ReplayStore& store, std::span<const AxisMapping> mapping, long long k,
                     std::vector<ReadoutRow>& rows) {
   rows.clear();
   constexpr long long kStart = static_cast<long long>(LeadInSeconds) * SamplesPerSecond;
   for (int i = 0; i < store.Count(); ++i) {
     if (store.Visible()[static_cast<std::size_t>(i)] == 0) continue;
-    const TInputData& d = store.Data()[static_cast<std::size_t>(i)];
+    const ReplayData& d = store.Data()[static_cast<std::size_t>(i)];
     ReadoutRow& row = rows.emplace_back();
     row.Replay = i;
     row.Color = store.ColorValue(i);
@@ -92,15 +92,16 @@ void ReadoutThrough(const TInput& store, std::span<const AxisMapping> mapping, l
   }
 }
 
-MarkerSummary SummariseMarkersThrough(const TInput& store, std::span<const AxisMapping> mapping,
-                                      long long a, long long b) {
+MarkerSummary SummariseMarkersThrough(const ReplayStore& store,
+                                      std::span<const AxisMapping> mapping, long long a,
+                                      long long b) {
   MarkerSummary summary;
   summary.First = std::min(a, b);
   summary.Last = std::max(a, b);
   summary.Delta = SecondsWithHundredths(summary.Last - summary.First);
   for (int i = 0; i < store.Count(); ++i) {
     if (store.Visible()[static_cast<std::size_t>(i)] == 0) continue;
-    const TInputData& d = store.Data()[static_cast<std::size_t>(i)];
+    const ReplayData& d = store.Data()[static_cast<std::size_t>(i)];
     const AxisMapping m = MappingOf(mapping, i);
     long long first = summary.First - m.Offset;
     long long last = summary.Last - m.Offset;

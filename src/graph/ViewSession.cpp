@@ -25,7 +25,7 @@ const std::string NoName;
 
 }  // namespace
 
-ViewSession::ViewSession(TInput store) : m_store(std::move(store)) {
+ViewSession::ViewSession(ReplayStore store) : m_store(std::move(store)) {
   for (int i = 0; i < m_store.Count(); ++i) {
     m_ids.push_back(m_nextId++);
     m_presentation.emplace_back();
@@ -38,7 +38,7 @@ int ViewSession::subscribe(std::function<void(SessionChange)> observer) {
 
 void ViewSession::unsubscribe(int token) { m_notifier.unsubscribe(token); }
 
-int ViewSession::addReplay(TInputData data, TReplayColor color, std::string name) {
+int ViewSession::addReplay(ReplayData data, ReplayColor color, std::string name) {
   if (!m_store.AddReplaySlot()) return -1;
   const int i = m_store.Count() - 1;
   m_store.SetEntry(i, std::move(data), color);
@@ -101,7 +101,7 @@ void ViewSession::setVisible(int i, bool shown) {
   notify(SessionChange::Presentation);
 }
 
-void ViewSession::setColor(int i, TColor value) {
+void ViewSession::setColor(int i, PackedColor value) {
   if (!isIndex(i) || color(i) == value) return;
   m_store.SetColor(i, value);
   notify(SessionChange::Color);
@@ -339,7 +339,7 @@ void ViewSession::setChannel(Channel c, bool shown) {
   notify(SessionChange::View);
 }
 
-void ViewSession::setAxisColor(TColor color) {
+void ViewSession::setAxisColor(PackedColor color) {
   if (color == m_view.AxisColor) return;
   m_view.AxisColor = color;
   notify(SessionChange::View);

@@ -11,17 +11,17 @@ namespace traxelo {
 /// A run laid along a reference's samples through their correspondence.
 struct WarpedReplay {
   std::vector<std::int32_t> Map;  ///< reference sample i → the run's sample at the same place
-  TInputData Data;                ///< sample i is the run's sample Map[i], in every channel
+  ReplayData Data;                ///< sample i is the run's sample Map[i], in every channel
 };
 
 /// The run's samples at the reference's: sample i of the result is `run`'s sample map[i]. The
 /// result holds whole seconds; a last partial second repeats the last mapped sample.
-TInputData WarpThrough(const TInputData& run, std::span<const std::int32_t> map);
+ReplayData WarpThrough(const ReplayData& run, std::span<const std::int32_t> map);
 
 /// The correspondence of `run` to `reference` and the run warped through it.
-WarpedReplay WarpReplay(const TInputData& reference, const TInputData& run);
+WarpedReplay WarpReplay(const ReplayData& reference, const ReplayData& run);
 
 /// The same from a correspondence found elsewhere (off the window's thread).
-WarpedReplay WarpReplay(const TInputData& run, std::vector<std::int32_t> map);
+WarpedReplay WarpReplay(const ReplayData& run, std::vector<std::int32_t> map);
 
 }  // namespace traxelo

@@ -16,8 +16,8 @@ Aligner::~Aligner() {
 void Aligner::request(ViewSession& session) {
   struct Work {
     AlignmentJob Job;
-    TInputData Reference;
-    TInputData Run;
+    ReplayData Reference;
+    ReplayData Run;
   };
   auto batch = std::make_shared<std::vector<Work>>();
   for (const AlignmentJob& job : session.missingAlignments()) {

@@ -22,7 +22,7 @@ std::optional<QString> QtDialogs::openReplayFile(QWidget* parent) {
   return files.first();
 }
 
-std::optional<TColor> QtDialogs::chooseColor(QWidget* parent, TColor initial) {
+std::optional<PackedColor> QtDialogs::chooseColor(QWidget* parent, PackedColor initial) {
   const QColor chosen = QColorDialog::getColor(ToQColor(initial), parent);
   if (!chosen.isValid()) return std::nullopt;
   return FromQColor(chosen);
@@ -65,15 +65,15 @@ QString FileErrorText(const QString& path, const std::string& message) {
   return QFileInfo(path).fileName() + QStringLiteral(": ") + ErrorText(message);
 }
 
-QColor ToQColor(TColor value) {
-  const TReplayColor c = ReplayColorFromValue(value);
+QColor ToQColor(PackedColor value) {
+  const ReplayColor c = ReplayColorFromValue(value);
   return QColor(c.Red, c.Green, c.Blue);
 }
 
-TColor FromQColor(const QColor& color) {
-  return ColorValue(TReplayColor{static_cast<std::uint8_t>(color.red()),
-                                 static_cast<std::uint8_t>(color.green()),
-                                 static_cast<std::uint8_t>(color.blue())});
+PackedColor FromQColor(const QColor& color) {
+  return ColorValue(ReplayColor{static_cast<std::uint8_t>(color.red()),
+                                static_cast<std::uint8_t>(color.green()),
+                                static_cast<std::uint8_t>(color.blue())});
 }
 
 }  // namespace traxelo

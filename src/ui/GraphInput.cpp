@@ -20,7 +20,7 @@
 #include "platform/SurfaceWidget.h"
 #include "ui/Aligner.h"
 #include "ui/Dialogs.h"
-#include "ui/Unit1.h"
+#include "ui/MainWindow.h"
 
 namespace traxelo {
 
@@ -41,9 +41,9 @@ QFont ReadoutFont() {
 
 }  // namespace
 
-GraphInput::GraphInput(TForm1& form)
+GraphInput::GraphInput(MainWindow& form)
     : QObject(&form), m_form(form), m_glyphSheet(QStringLiteral(":/glyphs.xpm")) {
-  SurfaceWidget* surface = m_form.CoordSurface;
+  SurfaceWidget* surface = m_form.graphSurface;
   // Moves without a button pressed drive the readout; a click gives the graph the keys.
   surface->setMouseTracking(true);
   surface->setFocusPolicy(Qt::StrongFocus);
@@ -55,25 +55,25 @@ GraphInput::GraphInput(TForm1& form)
         aligned(referenceId, runId, std::move(map));
       });
   // The list's current item is the session's; while warping the reference follows it.
-  connect(m_form.CheckListBox, &QListWidget::currentRowChanged, this,
-          [this](int row) { m_form.Session().setCurrent(row); });
+  connect(m_form.replayList, &QListWidget::currentRowChanged, this,
+          [this](int row) { m_form.session().setCurrent(row); });
   m_sessionToken =
-      m_form.Session().subscribe([this](SessionChange changes) { sessionChanged(changes); });
+      m_form.session().subscribe([this](SessionChange changes) { sessionChanged(changes); });
 }
 
 GraphInput::~GraphInput() {
-  m_form.Session().unsubscribe(m_sessionToken);
+  m_form.session().unsubscribe(m_sessionToken);
   delete m_aligner;  // waits for the work under way before the session goes
-  m_form.CoordSurface->setOverlayPainter({});
-  m_form.CoordSurface->removeEventFilter(this);
+  m_form.graphSurface->setOverlayPainter({});
+  m_form.graphSurface->removeEventFilter(this);
 }
 
 bool GraphInput::readoutShown() const { return m_pointerX.has_value() && !m_rows.empty(); }
 
 void GraphInput::pointerAt(int x) {
   m_pointerX = x;
-  m_form.Session().readout(x, m_rows);
-  m_form.CoordSurface->update();
+  m_form.session().readout(x, m_rows);
+  m_form.graphSurface->update();
   // The graph's hint would cover the readout; it keeps showing where there is none.
   if (readoutShown()) QToolTip::hideText();
 }
@@ -82,31 +82,31 @@ void GraphInput::leave() {
   m_pointerX.reset();
   m_rows.clear();
   m_pressed = m_dragging = false;
-  m_form.CoordSurface->update();
+  m_form.graphSurface->update();
 }
 
 void GraphInput::refreshMarkers() {
-  m_summary = m_form.Session().markerSummary();
-  m_summaryRender = m_form.Session().renderCount();
-  m_form.CoordSurface->update();
+  m_summary = m_form.session().markerSummary();
+  m_summaryRender = m_form.session().renderCount();
+  m_form.graphSurface->update();
 }
 
 void GraphInput::zoomAtPointer(int x, int steps) {
-  ViewSession& session = m_form.Session();
+  ViewSession& session = m_form.session();
   const ZoomScroll target = session.zoomAt(x, session.zoom() + steps);
-  m_form.SetZoomAndScroll(target.Zoom, target.Scroll);
+  m_form.setZoomAndScroll(target.Zoom, target.Scroll);
   if (m_pointerX) pointerAt(*m_pointerX);
 }
 
 void GraphInput::scrollBy(int pixels) {
-  const ViewSession& session = m_form.Session();
+  const ViewSession& session = m_form.session();
   const long long target = static_cast<long long>(session.scroll()) + pixels;
-  m_form.SetZoomAndScroll(
+  m_form.setZoomAndScroll(
       session.zoom(), static_cast<int>(std::clamp<long long>(target, 0, session.scrollMaximum())));
   if (m_pointerX) pointerAt(*m_pointerX);
 }
 
-void GraphInput::resetZoom() { m_form.SetZoomAndScroll(MinZoom, 0); }
+void GraphInput::resetZoom() { m_form.setZoomAndScroll(MinZoom, 0); }
 
 void GraphInput::sessionChanged(SessionChange changes) {
   // A replay loaded or shown while warping needs its correspondence; it arrives later.
@@ -119,27 +119,27 @@ void GraphInput::sessionChanged(SessionChange changes) {
 }
 
 void GraphInput::nudgeCurrent(long long samples) {
-  const int i = m_form.CurrentReplay();
+  const int i = m_form.currentReplay();
   if (i < 0) return;
-  ViewSession& session = m_form.Session();
+  ViewSession& session = m_form.session();
   session.setOffset(i, session.offset(i) + samples);
 }
 
 void GraphInput::setTimeOffset() {
-  const int i = m_form.CurrentReplay();
+  const int i = m_form.currentReplay();
   if (i < 0) return;
-  ViewSession& session = m_form.Session();
+  ViewSession& session = m_form.session();
   const double now = static_cast<double>(session.offset(i)) / SamplesPerSecond;
-  const std::optional<double> seconds = m_form.DialogSeam().timeOffset(&m_form, now);
+  const std::optional<double> seconds = m_form.dialogs().timeOffset(&m_form, now);
   if (!seconds || !std::isfinite(*seconds)) return;
   session.setOffset(i, std::llround(std::nearbyint(*seconds * SamplesPerSecond)));
 }
 
-void GraphInput::resetOffsets() { m_form.Session().resetOffsets(); }
+void GraphInput::resetOffsets() { m_form.session().resetOffsets(); }
 
 void GraphInput::useCurrentAsReference() {
-  ViewSession& session = m_form.Session();
-  const int current = m_form.CurrentReplay();
+  ViewSession& session = m_form.session();
+  const int current = m_form.currentReplay();
   // Without a current item the first replay serves.
   session.setReference(current >= 0 ? current : 0);
 }
@@ -147,24 +147,24 @@ void GraphInput::useCurrentAsReference() {
 bool GraphInput::aligning() const { return m_aligner->busy(); }
 
 void GraphInput::requestAlignments() {
-  ViewSession& session = m_form.Session();
+  ViewSession& session = m_form.session();
   if (!session.warp() && !m_pendingLineUp) return;
   m_aligner->request(session);
 }
 
 void GraphInput::aligned(long long referenceId, long long runId, std::vector<std::int32_t> map) {
-  ViewSession& session = m_form.Session();
+  ViewSession& session = m_form.session();
   // The correspondence and the line-up it completes, drawn once.
   const ViewSession::Batch oneChange(session);
   session.storeAlignment(referenceId, runId, std::move(map));
   if (m_pendingLineUp && session.lineUpAt(*m_pendingLineUp)) m_pendingLineUp.reset();
   if (m_pendingLineUp && !m_aligner->busy()) m_pendingLineUp.reset();  // a replay went away
   // "Aligning…" may have gone from the overlay.
-  m_form.CoordSurface->update();
+  m_form.graphSurface->update();
 }
 
 void GraphInput::lineUpHere() {
-  ViewSession& session = m_form.Session();
+  ViewSession& session = m_form.session();
   if (session.count() == 0) return;
   const ViewSession::Batch oneChange(session);
   useCurrentAsReference();
@@ -174,18 +174,18 @@ void GraphInput::lineUpHere() {
     m_pendingLineUp = centre;
     m_aligner->request(session);
   }
-  m_form.CoordSurface->update();
+  m_form.graphSurface->update();
 }
 
 void GraphInput::setWarp(bool on) {
-  ViewSession& session = m_form.Session();
+  ViewSession& session = m_form.session();
   const ViewSession::Batch oneChange(session);
   if (on) useCurrentAsReference();
   session.setWarp(on);
 }
 
 void GraphInput::setTimeDelta(bool on) {
-  ViewSession& session = m_form.Session();
+  ViewSession& session = m_form.session();
   const ViewSession::Batch oneChange(session);
   session.setTimeDelta(on);
   // The delta is drawn on the reference's axis: it brings warp along.
@@ -193,7 +193,7 @@ void GraphInput::setTimeDelta(bool on) {
 }
 
 std::unique_ptr<QMenu> GraphInput::makeContextMenu() {
-  auto menu = std::make_unique<QMenu>(m_form.CoordSurface);
+  auto menu = std::make_unique<QMenu>(m_form.graphSurface);
   menu->addAction(QStringLiteral("Save Picture As…"), this, &GraphInput::savePictureAs);
   menu->addAction(QStringLiteral("Copy Picture"), this, &GraphInput::copyPicture);
   menu->addAction(QStringLiteral("Reset Zoom"), this, &GraphInput::resetZoom);
@@ -201,7 +201,7 @@ std::unique_ptr<QMenu> GraphInput::makeContextMenu() {
   menu->addAction(QStringLiteral("Set Time Offset…"), this, &GraphInput::setTimeOffset);
   menu->addAction(QStringLiteral("Reset Offsets"), this, &GraphInput::resetOffsets);
   menu->addAction(QStringLiteral("Line Up Here"), this, &GraphInput::lineUpHere);
-  const ViewSession& session = m_form.Session();
+  const ViewSession& session = m_form.session();
   QAction* warp = menu->addAction(QStringLiteral("Warp to Reference"));
   warp->setCheckable(true);
   warp->setChecked(session.warp());
@@ -216,23 +216,23 @@ std::unique_ptr<QMenu> GraphInput::makeContextMenu() {
 void GraphInput::savePictureAs() {
   // Named after the first replay in the list, as a PNG.
   QString suggested = QStringLiteral("traxelo.png");
-  if (m_form.CheckListBox->count() > 0)
+  if (m_form.replayList->count() > 0)
     suggested =
-        QFileInfo(m_form.CheckListBox->item(0)->text()).completeBaseName() + QStringLiteral(".png");
-  const std::optional<QString> path = m_form.DialogSeam().savePictureFile(&m_form, suggested);
+        QFileInfo(m_form.replayList->item(0)->text()).completeBaseName() + QStringLiteral(".png");
+  const std::optional<QString> path = m_form.dialogs().savePictureFile(&m_form, suggested);
   if (!path) return;
   QString error;
-  const QImage picture = RenderPicture(m_form.Session(), m_form.Glyphs());
+  const QImage picture = RenderPicture(m_form.session(), m_form.glyphs());
   if (!SavePicture(picture, *path, error))
-    m_form.DialogSeam().showError(&m_form, QStringLiteral("Cannot save %1: %2.").arg(*path, error));
+    m_form.dialogs().showError(&m_form, QStringLiteral("Cannot save %1: %2.").arg(*path, error));
 }
 
 void GraphInput::copyPicture() {
-  QGuiApplication::clipboard()->setImage(RenderPicture(m_form.Session(), m_form.Glyphs()));
+  QGuiApplication::clipboard()->setImage(RenderPicture(m_form.session(), m_form.glyphs()));
 }
 
 bool GraphInput::keyPress(const QKeyEvent& event) {
-  ViewSession& session = m_form.Session();
+  ViewSession& session = m_form.session();
   const int view = session.surfaceWidth();
   const int key = event.key();
   // Shift turns "[" into "{" on most layouts; either way it means a whole second.
@@ -298,7 +298,7 @@ bool GraphInput::keyPress(const QKeyEvent& event) {
 }
 
 bool GraphInput::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != m_form.CoordSurface) return false;
+  if (watched != m_form.graphSurface) return false;
   switch (event->type()) {
     case QEvent::MouseMove: {
       const auto* e = static_cast<QMouseEvent*>(event);
@@ -308,8 +308,8 @@ bool GraphInput::eventFilter(QObject* watched, QEvent* event) {
           m_dragging = true;
         if (m_dragging) {
           const long long target = static_cast<long long>(m_pressScroll) - (at.x() - m_pressAt.x());
-          const ViewSession& session = m_form.Session();
-          m_form.SetZoomAndScroll(session.zoom(), static_cast<int>(std::clamp<long long>(
+          const ViewSession& session = m_form.session();
+          m_form.setZoomAndScroll(session.zoom(), static_cast<int>(std::clamp<long long>(
                                                       target, 0, session.scrollMaximum())));
         }
       }
@@ -325,7 +325,7 @@ bool GraphInput::eventFilter(QObject* watched, QEvent* event) {
       m_pressed = true;
       m_dragging = false;
       m_pressAt = e->position().toPoint();
-      m_pressScroll = m_form.Session().scroll();
+      m_pressScroll = m_form.session().scroll();
       return false;
     }
     case QEvent::MouseButtonRelease: {
@@ -334,7 +334,7 @@ bool GraphInput::eventFilter(QObject* watched, QEvent* event) {
       m_pressed = false;
       if (!m_dragging) {
         // A click without movement marks the sample under the pointer.
-        ViewSession& session = m_form.Session();
+        ViewSession& session = m_form.session();
         const long long k = session.sampleAt(e->position().toPoint().x());
         if (e->modifiers() & Qt::ShiftModifier)
           session.setMarkerB(k);
@@ -353,7 +353,7 @@ bool GraphInput::eventFilter(QObject* watched, QEvent* event) {
       if (delta.x() != 0 || (e->modifiers() & Qt::ShiftModifier)) {
         const int amount = delta.x() != 0 ? delta.x() : delta.y();
         // A tenth of the view per notch, rightwards for a downward or leftward turn.
-        scrollBy(-amount * (m_form.Session().surfaceWidth() / 10) / kWheelStep);
+        scrollBy(-amount * (m_form.session().surfaceWidth() / 10) / kWheelStep);
         return true;
       }
       m_wheelRemainder += delta.y();
@@ -378,16 +378,16 @@ bool GraphInput::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void GraphInput::paintOverlay(QPainter& painter) {
-  ViewSession& session = m_form.Session();
+  ViewSession& session = m_form.session();
   if ((session.markerA() || session.markerB()) && m_summaryRender != session.renderCount())
     m_summary = session.markerSummary();
   m_summaryRender = session.renderCount();
-  const int height = m_form.CoordSurface->height();
+  const int height = m_form.graphSurface->height();
   painter.setFont(ReadoutFont());
   const auto drawMarker = [&](std::optional<long long> k, const QString& name) {
     if (!k) return;
     const int x = session.sampleX(*k);
-    if (x < 0 || x >= m_form.CoordSurface->width()) return;
+    if (x < 0 || x >= m_form.graphSurface->width()) return;
     painter.setPen(QPen(kMarkerColor, 1, Qt::DashLine));
     painter.drawLine(x, 0, x, height - 1);
     painter.drawText(x + 3, 11, name);
@@ -401,7 +401,7 @@ void GraphInput::paintOverlay(QPainter& painter) {
     const QString text = QStringLiteral("Aligning…");
     const QFontMetrics metrics(painter.font());
     const int w = metrics.horizontalAdvance(text) + 2 * kPadding;
-    const QRect box(m_form.CoordSurface->width() - w - kPadding, height - kLineHeight - 24, w,
+    const QRect box(m_form.graphSurface->width() - w - kPadding, height - kLineHeight - 24, w,
                     kLineHeight);
     painter.fillRect(box, QColor(16, 16, 16));
     painter.setPen(kMarkerColor);
@@ -410,8 +410,8 @@ void GraphInput::paintOverlay(QPainter& painter) {
 }
 
 void GraphInput::paintReadout(QPainter& painter, int x) {
-  const int width = m_form.CoordSurface->width();
-  const int height = m_form.CoordSurface->height();
+  const int width = m_form.graphSurface->width();
+  const int height = m_form.graphSurface->height();
   painter.setPen(kCursorColor);
   painter.drawLine(x, 0, x, height - 1);
 
@@ -423,8 +423,8 @@ void GraphInput::paintReadout(QPainter& painter, int x) {
   };
   std::vector<Line> lines;
   for (const ReadoutRow& r : m_rows) {
-    const QString name = r.Replay < m_form.CheckListBox->count()
-                             ? m_form.CheckListBox->item(r.Replay)->text()
+    const QString name = r.Replay < m_form.replayList->count()
+                             ? m_form.replayList->item(r.Replay)->text()
                              : QString();
     QString text = QStringLiteral("%1  %2 s").arg(name, QString::fromStdString(r.Time));
     if (r.InReplay)

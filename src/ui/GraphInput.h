@@ -17,7 +17,7 @@ class QPainter;
 namespace traxelo {
 
 class Aligner;
-class TForm1;
+class MainWindow;
 
 /// The graph's own input: the readout under the pointer and the markers (painted over the
 /// back buffer, never into it), wheel zoom at the pointer, drag to pan, the graph's keys and
@@ -26,7 +26,7 @@ class GraphInput : public QObject {
   Q_OBJECT
 
  public:
-  explicit GraphInput(TForm1& form);
+  explicit GraphInput(MainWindow& form);
   ~GraphInput() override;
 
   /// True while the cursor line and readout box show.
@@ -76,7 +76,7 @@ class GraphInput : public QObject {
   void aligned(long long referenceId, long long runId, std::vector<std::int32_t> map);
   void sessionChanged(SessionChange changes);
 
-  TForm1& m_form;
+  MainWindow& m_form;
   std::optional<int> m_pointerX;
   bool m_pressed = false;
   bool m_dragging = false;

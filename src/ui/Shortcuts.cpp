@@ -5,10 +5,10 @@
 #include <QPushButton>
 #include <QShortcut>
 
+#include "ui/AboutBox.h"
 #include "ui/GraphInput.h"
-#include "ui/Unit1.h"
-#include "ui/Unit2.h"
-#include "ui/Unit3.h"
+#include "ui/InfoBox.h"
+#include "ui/MainWindow.h"
 
 namespace traxelo {
 
@@ -23,29 +23,29 @@ void Bind(QWidget* owner, const QKeySequence& keys, Qt::ShortcutContext context,
 
 }  // namespace
 
-void InstallShortcuts(TForm1& form) {
+void InstallShortcuts(MainWindow& form) {
   // Each does what its button does, and only when the button could be pressed.
   Bind(&form, QKeySequence(Qt::CTRL | Qt::Key_O), Qt::WindowShortcut, [&form] {
-    if (form.Button1->isEnabled()) form.Button1Click();
+    if (form.loadButton->isEnabled()) form.loadReplayFile();
   });
-  Bind(form.CheckListBox, QKeySequence(Qt::Key_Delete), Qt::WidgetShortcut, [&form] {
-    if (form.Button3->isEnabled()) form.Button3Click();
+  Bind(form.replayList, QKeySequence(Qt::Key_Delete), Qt::WidgetShortcut, [&form] {
+    if (form.removeButton->isEnabled()) form.removeCurrentReplay();
   });
-  Bind(&form, QKeySequence(Qt::Key_F1), Qt::WindowShortcut, [&form] { form.Button4Click(); });
+  Bind(&form, QKeySequence(Qt::Key_F1), Qt::WindowShortcut, [&form] { form.openAboutBox(); });
   Bind(&form, QKeySequence(Qt::CTRL | Qt::Key_Q), Qt::WindowShortcut,
-       [&form] { form.Button5Click(); });
+       [&form] { form.quitProgram(); });
   Bind(&form, QKeySequence(Qt::CTRL | Qt::Key_S), Qt::WindowShortcut,
-       [&form] { form.Graph().savePictureAs(); });
+       [&form] { form.graphInput().savePictureAs(); });
   Bind(&form, QKeySequence(Qt::CTRL | Qt::Key_C), Qt::WindowShortcut,
-       [&form] { form.Graph().copyPicture(); });
+       [&form] { form.graphInput().copyPicture(); });
 }
 
-void InstallDialogShortcuts(TForm2& infobox, TForm3& aboutBox) {
+void InstallDialogShortcuts(InfoBox& infobox, AboutBox& aboutBox) {
   // Esc does what "Close" does.
   Bind(&infobox, QKeySequence(Qt::Key_Escape), Qt::WindowShortcut,
-       [&infobox] { infobox.Button1Click(); });
+       [&infobox] { infobox.closeBox(); });
   Bind(&aboutBox, QKeySequence(Qt::Key_Escape), Qt::WindowShortcut,
-       [&aboutBox] { aboutBox.Button1Click(); });
+       [&aboutBox] { aboutBox.closeBox(); });
 }
 
 }  // namespace traxelo

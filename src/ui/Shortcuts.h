@@ -2,13 +2,13 @@
 
 namespace traxelo {
 
-class TForm1;
-class TForm2;
-class TForm3;
+class MainWindow;
+class InfoBox;
+class AboutBox;
 
 /// The keyboard shortcuts of the main window (load, remove, about, quit, save and copy the
 /// picture) and Esc for the two dialogs.
-void InstallShortcuts(TForm1& form);
-void InstallDialogShortcuts(TForm2& infobox, TForm3& aboutBox);
+void InstallShortcuts(MainWindow& form);
+void InstallDialogShortcuts(InfoBox& infobox, AboutBox& aboutBox);
 
 }  // namespace traxelo

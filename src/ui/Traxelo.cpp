@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "platform/ScreenColormap.h"
+#include "ui/AboutBox.h"
 #include "ui/Dialogs.h"
-#include "ui/Unit1.h"
-#include "ui/Unit2.h"
-#include "ui/Unit3.h"
+#include "ui/InfoBox.h"
+#include "ui/MainWindow.h"
 
 namespace {
 
@@ -54,10 +54,10 @@ int main(int argc, char* argv[]) {
   traxelo::UseScreenColormap(app);
 
   traxelo::QtDialogs dialogs;
-  traxelo::TForm1 Form1(dialogs);
-  traxelo::TForm2 Form2(
-      Form1.Session(), [&Form1] { Form1.DrawGraph(); }, dialogs);
-  traxelo::TForm3 Form3(dialogs, QCoreApplication::applicationDirPath());
+  traxelo::MainWindow Form1(dialogs);
+  traxelo::InfoBox Form2(
+      Form1.session(), [&Form1] { Form1.drawGraph(); }, dialogs);
+  traxelo::AboutBox Form3(dialogs, QCoreApplication::applicationDirPath());
   Form1.setDialogForms(&Form2, &Form3);
   QIcon icon;
   for (const int size : {16, 32, 48, 64, 128})
@@ -68,7 +68,7 @@ int main(int argc, char* argv[]) {
   // Files named on the command line load as if picked one by one in the open dialog.
   QStringList files = QApplication::arguments().mid(1);
   files.removeOne(QStringLiteral("--"));
-  const QStringList skipped = Form1.LoadFiles(files);
+  const QStringList skipped = Form1.loadFiles(files);
   for (const QString& path : skipped)
     std::fprintf(stderr, "traxelo: 8 files max, not loaded: %s\n", qPrintable(path));
 

@@ -20,10 +20,10 @@ using testing::MakeChannels;
 using testing::MakeSyntheticDrive;
 using testing::TestGlyphSheet;
 
-using Renderer = void (*)(const TInput&, Surface&, const PatternSheet&, const GraphView&,
+using Renderer = void (*)(const ReplayStore&, Surface&, const PatternSheet&, const GraphView&,
                           const GraphExtras&, GraphLayout&);
 
-void Product(const TInput& s, Surface& f, const PatternSheet& g, const GraphView& v,
+void Product(const ReplayStore& s, Surface& f, const PatternSheet& g, const GraphView& v,
              const GraphExtras& e, GraphLayout& l) {
   DrawScratch scratch;
   DrawGraph(s, f, g, v, e, l, scratch);
@@ -31,8 +31,8 @@ void Product(const TInput& s, Surface& f, const PatternSheet& g, const GraphView
 
 constexpr Renderer kRenderers[] = {&Product, &DrawGraphReference};
 
-TInput StoreOf(std::vector<TInputData> replays) {
-  TInput s;
+ReplayStore StoreOf(std::vector<ReplayData> replays) {
+  ReplayStore s;
   for (std::size_t i = 0; i < replays.size(); ++i) {
     s.AddReplaySlot();
     s.SetEntry(static_cast<int>(i), std::move(replays[i]),
@@ -42,7 +42,7 @@ TInput StoreOf(std::vector<TInputData> replays) {
 }
 
 // `seconds` seconds of steering 0 and no button code in front of the replay.
-TInputData Prepended(const TInputData& d, int seconds) {
+ReplayData Prepended(const ReplayData& d, int seconds) {
   return MakeChannels(d.Seconds + seconds, [&](int s, int k, int c) -> int {
     if (s < seconds) return c == 1 || c == 2 ? 77 : 0;
     return ChannelBlocks(
@@ -84,10 +84,10 @@ TEST(Offsets, ZeroOffsetsDrawThePlainPicture) {
 // A file with N seconds in front, shifted back by N seconds, is the file itself: steering
 // starts on the middle line either way and the buttons draw nothing in the added seconds.
 TEST(Offsets, ShiftBackByWholeSecondsEqualsTheFileWithoutThem) {
-  const TInputData run = MakeSyntheticDrive(60, 11);
+  const ReplayData run = MakeSyntheticDrive(60, 11);
   for (const int seconds : {1, 5, 30}) {
-    const TInput plain = StoreOf({run, MakeSyntheticDrive(50, 4)});
-    const TInput longer = StoreOf({Prepended(run, seconds), MakeSyntheticDrive(50, 4)});
+    const ReplayStore plain = StoreOf({run, MakeSyntheticDrive(50, 4)});
+    const ReplayStore longer = StoreOf({Prepended(run, seconds), MakeSyntheticDrive(50, 4)});
     GraphExtras back;
     back.Sources = {{nullptr, -32LL * seconds}, {}};
     for (const ViewCase& v : kViews)
@@ -105,10 +105,10 @@ TEST(Offsets, ShiftBackByWholeSecondsEqualsTheFileWithoutThem) {
 // Shifted forward by N seconds, a file draws what the file with N seconds in front draws,
 // except the added seconds themselves: their steering on the middle line left of the start.
 TEST(Offsets, ShiftForwardByWholeSecondsEqualsTheFileWithThemFromItsStartOn) {
-  const TInputData run = MakeSyntheticDrive(45, 12);
+  const ReplayData run = MakeSyntheticDrive(45, 12);
   const int seconds = 3;
-  const TInput plain = StoreOf({run});
-  const TInput longer = StoreOf({Prepended(run, seconds)});
+  const ReplayStore plain = StoreOf({run});
+  const ReplayStore longer = StoreOf({Prepended(run, seconds)});
   GraphExtras forward;
   forward.Sources = {{nullptr, 32LL * seconds}};
   for (const ViewCase& v : kViews)
@@ -136,7 +136,7 @@ TEST(Offsets, ShiftForwardByWholeSecondsEqualsTheFileWithThemFromItsStartOn) {
 }
 
 TEST(Offsets, TheTimeAxisCoversTheShiftedRuns) {
-  const TInput store = StoreOf({MakeSyntheticDrive(68, 1), MakeSyntheticDrive(20, 2)});
+  const ReplayStore store = StoreOf({MakeSyntheticDrive(68, 1), MakeSyntheticDrive(20, 2)});
   struct Case {
     long long First, Second;
     int MaxSeconds;
@@ -155,7 +155,7 @@ TEST(Offsets, TheTimeAxisCoversTheShiftedRuns) {
 }
 
 TEST(Offsets, ReadoutAndMarkersFollowTheShift) {
-  TInput store = StoreOf({MakeSyntheticDrive(40, 5)});
+  ReplayStore store = StoreOf({MakeSyntheticDrive(40, 5)});
   ViewSession session(store);
   session.setOffset(0, 100);
   std::vector<ReadoutRow> rows;
@@ -197,8 +197,8 @@ void StoreMap(ViewSession& session, int run, const std::vector<std::int32_t>& ma
 }
 
 TEST_F(WarpSession, AReplayWarpedOntoItsTwinIsThePlainPictureAndOffRestoresIt) {
-  const TInputData run = MakeSyntheticDrive(50, 21);
-  TInput store = StoreOf({run, run, MakeSyntheticDrive(30, 22)});
+  const ReplayData run = MakeSyntheticDrive(50, 21);
+  ReplayStore store = StoreOf({run, run, MakeSyntheticDrive(30, 22)});
   const bool visible[] = {true, true, false};
   store.SetVisibility(visible);
   ViewSession session(store);
@@ -227,8 +227,8 @@ TEST_F(WarpSession, AReplayWarpedOntoItsTwinIsThePlainPictureAndOffRestoresIt) {
 }
 
 TEST_F(WarpSession, DeltaOfIdenticalRunsLiesOnTheMiddleLine) {
-  const TInputData run = MakeSyntheticDrive(40, 8);
-  TInput store = StoreOf({run, run});
+  const ReplayData run = MakeSyntheticDrive(40, 8);
+  ReplayStore store = StoreOf({run, run});
   store.SetColor(1, 0x00FF00);
   ViewSession session(store);
   session.setReference(0);
@@ -260,7 +260,7 @@ TEST_F(WarpSession, DeltaOfIdenticalRunsLiesOnTheMiddleLine) {
 }
 
 TEST_F(WarpSession, ReadoutShowsTheRunsOwnSampleAndItsDelta) {
-  TInput store = StoreOf({MakeSyntheticDrive(40, 1), MakeSyntheticDrive(60, 2)});
+  ReplayStore store = StoreOf({MakeSyntheticDrive(40, 1), MakeSyntheticDrive(60, 2)});
   ViewSession session(store);
   session.setOffset(0, 10);
   session.setOffset(1, 999);  // ignored while warped
@@ -289,7 +289,7 @@ TEST_F(WarpSession, ReadoutShowsTheRunsOwnSampleAndItsDelta) {
 }
 
 TEST_F(WarpSession, LineUpGivesTheOffsetThatMeetsTheReferenceAtTheSample) {
-  TInput store =
+  ReplayStore store =
       StoreOf({MakeSyntheticDrive(40, 1), MakeSyntheticDrive(60, 2), MakeSyntheticDrive(60, 3)});
   struct Case {
     long long ReferenceOffset, At, Expected;

@@ -18,8 +18,8 @@
 namespace traxelo {
 namespace {
 
-TInput StoreOf(const std::vector<int>& seconds) {
-  TInput s;
+ReplayStore StoreOf(const std::vector<int>& seconds) {
+  ReplayStore s;
   for (std::size_t i = 0; i < seconds.size(); ++i) {
     s.AddReplaySlot();
     s.SetEntry(static_cast<int>(i),
@@ -58,7 +58,7 @@ class SessionGeometry : public ::testing::TestWithParam<GeometryCase> {};
 
 TEST_P(SessionGeometry, SampleAtIsTheDrawingsOwnColumnOwner) {
   const GeometryCase& g = GetParam();
-  TInput store = StoreOf(g.Seconds);
+  ReplayStore store = StoreOf(g.Seconds);
   ViewSession session(store);
   session.setSurfaceSize(g.Width, 249);
   session.setZoom(g.Zoom);
@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SessionGeometry, DesignedColumnsAroundTheStart) {
   // 68 s at zoom 1 on 593 px: step 593 / 68 / 32 ≈ 0.2725; x(256) ≈ 69.76, x(257) ≈ 70.04,
   // x(258) ≈ 70.31 all round to 70, x(259) ≈ 70.58 to 71, x(263) ≈ 71.67 to 72.
-  TInput store = StoreOf({68});
+  ReplayStore store = StoreOf({68});
   ViewSession session(store);
   EXPECT_EQ(session.sampleX(256), 70);
   EXPECT_EQ(session.sampleX(258), 70);
@@ -121,7 +121,7 @@ TEST(SessionZoom, TheSampleUnderThePointerStaysWithinOnePixel) {
       {2, 1, false, 592, Expect::AtZero},    {4, 3, false, 10, Expect::AtZero},
       {20, 19, true, 0, Expect::AtMaximum},  {3, 2, true, 300, Expect::AtMaximum},
   };
-  TInput store = StoreOf({3608, 1200});
+  ReplayStore store = StoreOf({3608, 1200});
   for (const WheelCase& w : cases) {
     ViewSession session(store);
     RasterSurface surface(593, 249);
@@ -151,7 +151,7 @@ TEST(SessionZoom, TheSampleUnderThePointerStaysWithinOnePixel) {
 }
 
 TEST(SessionZoom, ZoomIsClampedToTheDesignedRange) {
-  TInput store = StoreOf({68});
+  ReplayStore store = StoreOf({68});
   ViewSession session(store);
   EXPECT_EQ(session.zoomAt(10, MaxZoom + 1).Zoom, MaxZoom);
   EXPECT_EQ(session.zoomAt(10, MinZoom - 1).Zoom, MinZoom);
@@ -159,7 +159,7 @@ TEST(SessionZoom, ZoomIsClampedToTheDesignedRange) {
 }
 
 TEST(SessionScrollRange, OnlyAZoomChangeSetsTheMaximum) {
-  TInput store = StoreOf({68});
+  ReplayStore store = StoreOf({68});
   ViewSession session(store);
   RasterSurface designed(593, 249);
   session.render(designed, testing::TestGlyphSheet());
@@ -319,7 +319,7 @@ TEST(SessionAlignments, OnlyTheCurrentAndThePreviousReferencesPairsAreKept) {
 }
 
 TEST(SessionRender, DrawsWhatDrawGraphDraws) {
-  const TInput store = StoreOf({68, 40});
+  const ReplayStore store = StoreOf({68, 40});
   ViewSession session(store);
   session.setChannel(Channel::Steering, true);
   session.applyZoom(3);

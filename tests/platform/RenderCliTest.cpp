@@ -54,7 +54,7 @@ class RenderCli : public ::testing::Test {
     m_data = {traxelo::testing::MakeSyntheticDrive(90, 1),
               traxelo::testing::MakeSyntheticDrive(60, 2),
               traxelo::testing::MakeSyntheticDrive(75, 3)};
-    const TReplayColor stored[] = {{200, 40, 40}, {40, 200, 40}, {40, 40, 200}};
+    const ReplayColor stored[] = {{200, 40, 40}, {40, 200, 40}, {40, 40, 200}};
     for (std::size_t i = 0; i < m_data.size(); ++i) {
       const std::string path = m_dir.filePath(QStringLiteral("r%1.krx").arg(i)).toStdString();
       traxelo::testing::WriteBytes(path, traxelo::testing::MakeReplayFile(m_data[i], stored[i]));
@@ -65,8 +65,8 @@ class RenderCli : public ::testing::Test {
 
   // What the command must have drawn: the same files loaded in order, drawn once.
   QImage expected(int w, int h, const GraphView& view, const std::vector<int>& hidden,
-                  int recolour = -1, TColor colour = 0) {
-    TInput store;
+                  int recolour = -1, PackedColor colour = 0) {
+    ReplayStore store;
     for (const QString& f : m_files) EXPECT_TRUE(LoadReplay(store, f.toStdString()));
     bool visible[8] = {true, true, true, true, true, true, true, true};
     for (const int n : hidden) visible[n] = false;
@@ -79,7 +79,7 @@ class RenderCli : public ::testing::Test {
   }
 
   QTemporaryDir m_dir;
-  std::vector<TInputData> m_data;
+  std::vector<ReplayData> m_data;
   QStringList m_files;
   QString m_out;
 };
@@ -157,7 +157,7 @@ TEST_F(RenderCli, OffsetsWarpAndDeltaDrawTheSessionsPicture) {
                               QStringLiteral("-o"), m_out} +
                   m_files);
     ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
-    TInput store;
+    ReplayStore store;
     for (const QString& f : m_files) ASSERT_TRUE(LoadReplay(store, f.toStdString()));
     ViewSession session(store);
     const bool zoomed = c.Args.contains(QStringLiteral("--zoom"));

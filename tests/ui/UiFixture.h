@@ -8,10 +8,10 @@
 #include <optional>
 
 #include "ReplayWriter.h"
+#include "ui/AboutBox.h"
 #include "ui/Dialogs.h"
-#include "ui/Unit1.h"
-#include "ui/Unit2.h"
-#include "ui/Unit3.h"
+#include "ui/InfoBox.h"
+#include "ui/MainWindow.h"
 
 namespace traxelo::testing {
 
@@ -19,11 +19,11 @@ namespace traxelo::testing {
 class FakeDialogs : public Dialogs {
  public:
   QList<std::optional<QString>> files;  ///< answers of the open dialog, in order
-  std::optional<TColor> color;          ///< answer of the colour dialog
+  std::optional<PackedColor> color;     ///< answer of the colour dialog
   QStringList errors;                   ///< texts of the error boxes shown
   int openCalls = 0;
   int colorCalls = 0;
-  TColor colorInitial = 0;
+  PackedColor colorInitial = 0;
   std::optional<QString> savePath;  ///< answer of the save dialog
   QString saveSuggested;
   int saveCalls = 0;
@@ -32,7 +32,7 @@ class FakeDialogs : public Dialogs {
     ++openCalls;
     return files.isEmpty() ? std::nullopt : files.takeFirst();
   }
-  std::optional<TColor> chooseColor(QWidget*, TColor initial) override {
+  std::optional<PackedColor> chooseColor(QWidget*, PackedColor initial) override {
     ++colorCalls;
     colorInitial = initial;
     return color;
@@ -58,15 +58,15 @@ class FakeDialogs : public Dialogs {
 struct Forms {
   QTemporaryDir dir;
   FakeDialogs dialogs;
-  std::unique_ptr<TForm1> form1;
-  std::unique_ptr<TForm2> form2;
-  std::unique_ptr<TForm3> form3;
+  std::unique_ptr<MainWindow> form1;
+  std::unique_ptr<InfoBox> form2;
+  std::unique_ptr<AboutBox> form3;
 
   Forms();
   ~Forms();
 
   /// Writes a replay file into the folder and returns its path.
-  QString writeReplay(const QString& name, const TInputData& data, TReplayColor stored = {});
+  QString writeReplay(const QString& name, const ReplayData& data, ReplayColor stored = {});
   /// Writes raw bytes into the folder and returns the path.
   QString writeFile(const QString& name, const QByteArray& bytes);
   /// Loads through "Load Replay File" with the open dialog answering `path`.
@@ -76,13 +76,13 @@ struct Forms {
 
 /// `seconds` seconds of constant throttle `throttle`, no steering or brakes, and one button
 /// press (code 2) at the start of second `pressAt`.
-TInputData ConstantDrive(int seconds, int throttle, int pressAt = 10);
+ReplayData ConstantDrive(int seconds, int throttle, int pressAt = 10);
 
 /// The colour value of a pixel of the graph.
-TColor PixelValue(const QImage& image, int x, int y);
+PackedColor PixelValue(const QImage& image, int x, int y);
 /// True when some pixel in rows y0 … y1 − 1 is not black.
 bool RowsHaveInk(const QImage& image, int y0, int y1);
 /// True when some pixel has exactly this colour value.
-bool HasColor(const QImage& image, TColor value);
+bool HasColor(const QImage& image, PackedColor value);
 
 }  // namespace traxelo::testing

@@ -36,7 +36,7 @@ class MainWindowTest : public QObject {
   void closingTheMainWindowEndsWhileDialogsAreOpen();
 };
 
-class InfoboxTest : public QObject {
+class InfoBoxTest : public QObject {
   Q_OBJECT
  private slots:
   void showsStatisticsAndColour_data();
@@ -92,6 +92,14 @@ class AboutBoxTest : public QObject {
   void installedBoxShowsTheSharedReadme();
   void aLongReadmeIsCutAtALineEnd();
   void aReadmeThatIsNoRegularFileCountsAsMissing();
+};
+
+class SessionViewTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void designedNamesAreObjectNames();
+  void changesMadeElsewhereShowInTheControls();
 };
 
 }  // namespace traxelo::testing

@@ -12,7 +12,7 @@ int main(int argc, char* argv[]) {
     failed += QTest::qExec(&test, argc, argv);
   }
   {
-    traxelo::testing::InfoboxTest test;
+    traxelo::testing::InfoBoxTest test;
     failed += QTest::qExec(&test, argc, argv);
   }
   {
@@ -25,6 +25,10 @@ int main(int argc, char* argv[]) {
   }
   {
     traxelo::testing::AboutBoxTest test;
+    failed += QTest::qExec(&test, argc, argv);
+  }
+  {
+    traxelo::testing::SessionViewTest test;
     failed += QTest::qExec(&test, argc, argv);
   }
   return failed == 0 ? 0 : 1;

@@ -24,90 +24,88 @@ class Dialogs;
 class GraphInput;
 class ImageControl;
 class SurfaceWidget;
-class TForm2;
-class TForm3;
+class InfoBox;
+class AboutBox;
 
 /// The main window: the replay list, the channel and zoom settings, the graph and the buttons
 /// that open the Infobox and the about box.
-class TForm1 : public QWidget {
+class MainWindow : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TForm1(Dialogs& dialogs, QWidget* parent = nullptr);
-  ~TForm1() override;
+  explicit MainWindow(Dialogs& dialogs, QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   /// The two dialogs the buttons open; both live as long as this window.
-  void setDialogForms(TForm2* infobox, TForm3* aboutBox);
+  void setDialogForms(InfoBox* infobox, AboutBox* aboutBox);
 
   /// The entries' data, visibility and colour, as the session holds them.
-  const TInput& Inputs() const { return m_session->store(); }
+  const ReplayStore& store() const { return m_session->store(); }
   /// What the graph shows and the owner of every replay's state; the handlers translate the
   /// controls into it, and this window shows each change (see `showSession`).
-  ViewSession& Session() { return *m_session; }
-  const GraphLayout& Layout() const { return m_session->layout(); }
+  ViewSession& session() { return *m_session; }
+  const GraphLayout& layout() const { return m_session->layout(); }
 
   /// Redraws the whole graph from the session onto the surface.
-  void DrawGraph();
+  void drawGraph();
 
   /// Sets zoom and scroll together, with the zoom bar, its label and the scroll bar following,
   /// and redraws once if anything changed.
-  void SetZoomAndScroll(int zoom, int scroll);
+  void setZoomAndScroll(int zoom, int scroll);
   /// The pointer, wheel, keys and context menu of the graph.
-  GraphInput& Graph() { return *m_graphInput; }
-  const PatternSheet& Glyphs() const { return m_glyphs; }
-  Dialogs& DialogSeam() { return m_dialogs; }
+  GraphInput& graphInput() { return *m_graphInput; }
+  const PatternSheet& glyphs() const { return m_glyphs; }
+  Dialogs& dialogs() { return m_dialogs; }
 
   /// The list's current item if it names a store entry, else −1.
-  int CurrentReplay() const { return currentReplay(); }
+  int currentReplay() const;
 
   /// Loads each file as "Load Replay File" would with that file picked. Files beyond the
   /// eighth are not loaded; their names are returned.
-  QStringList LoadFiles(const QStringList& paths);
-  /// Loads dropped files as `LoadFiles` does and names the files it skipped in one error box.
-  void DropFiles(const QStringList& paths);
+  QStringList loadFiles(const QStringList& paths);
+  /// Loads dropped files as `loadFiles` does and names the files it skipped in one error box.
+  void dropFiles(const QStringList& paths);
 
-  // Controls under their designer names.
-  ImageControl* Image1 = nullptr;
-  ImageControl* Image2 = nullptr;
-  ImageControl* Waldo1 = nullptr;
-  ImageControl* Waldo2 = nullptr;
-  QLabel* Label2 = nullptr;
-  QGroupBox* GroupBox1 = nullptr;
-  QLabel* Label1 = nullptr;
-  QListWidget* CheckListBox = nullptr;
-  QPushButton* Button1 = nullptr;
-  QPushButton* Button2 = nullptr;
-  QPushButton* Button3 = nullptr;
-  QGroupBox* GroupBox2 = nullptr;
-  QCheckBox* CB1 = nullptr;
-  QCheckBox* CB2 = nullptr;
-  QCheckBox* CB3 = nullptr;
-  QCheckBox* CB4 = nullptr;
-  QSlider* ZoomBar = nullptr;
-  QLabel* LabelZoom = nullptr;
-  QPushButton* Button4 = nullptr;
-  QPushButton* Button6 = nullptr;
-  SurfaceWidget* CoordSurface = nullptr;
-  QScrollBar* ScrollBar = nullptr;
-  QPushButton* Button5 = nullptr;
+  // The controls; each one's designed name is its Qt object name.
+  ImageControl* leftImage = nullptr;
+  ImageControl* rightImage = nullptr;
+  ImageControl* waldoSpot = nullptr;
+  ImageControl* waldoPicture = nullptr;
+  QLabel* highResolutionLabel = nullptr;
+  QGroupBox* settingsBox = nullptr;
+  QLabel* replayListLabel = nullptr;
+  QListWidget* replayList = nullptr;
+  QPushButton* loadButton = nullptr;
+  QPushButton* statsButton = nullptr;
+  QPushButton* removeButton = nullptr;
+  QGroupBox* channelBox = nullptr;
+  QCheckBox* accelerationBox = nullptr;
+  QCheckBox* brakesBox = nullptr;
+  QCheckBox* steeringBox = nullptr;
+  QCheckBox* buttonsBox = nullptr;
+  QSlider* zoomBar = nullptr;
+  QLabel* zoomLabel = nullptr;
+  QPushButton* aboutButton = nullptr;
+  QPushButton* helpButton = nullptr;
+  SurfaceWidget* graphSurface = nullptr;
+  QScrollBar* scrollBar = nullptr;
+  QPushButton* quitButton = nullptr;
 
   // Handlers.
-  void FormCreate();
-  void FormResize();
-  void Button1Click();
-  void CheckListBoxClick();
-  void CheckListBoxClickCheck();
-  void Button2Click();
-  void Button3Click();
-  void ZoomBarChange();
-  void ScrollBarChange();
-  void CB1Click();
-  void CB2Click();
-  void CB3Click();
-  void Button4Click();
-  void Button5Click();
-  void Waldo1Click();
-  void Waldo2Click();
+  void fitToWidth();
+  void loadReplayFile();
+  void listSelectionChanged();
+  void listCheckChanged();
+  void openInfoBox();
+  void removeCurrentReplay();
+  void zoomBarChanged();
+  void scrollBarChanged();
+  /// Any of the four channel boxes.
+  void channelBoxClicked();
+  void openAboutBox();
+  void quitProgram();
+  void showWaldo();
+  void hideWaldo();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -117,6 +115,7 @@ class TForm1 : public QWidget {
 
  private:
   void createControls();
+  void createSession();
   void connectHandlers();
   /// Loads one file into the store and the list; false when it failed (the error box told,
   /// naming the file when `nameInError`).
@@ -129,14 +128,12 @@ class TForm1 : public QWidget {
   /// The window's part in a session change: the controls, then one redraw if the picture
   /// depends on what changed.
   void sessionChanged(SessionChange changes);
-  /// The list's current item if it names a store entry, else −1.
-  int currentReplay() const;
   /// The four channel boxes into the session.
   void channelsFromBoxes();
 
   Dialogs& m_dialogs;
-  TForm2* m_infobox = nullptr;
-  TForm3* m_aboutBox = nullptr;
+  InfoBox* m_infobox = nullptr;
+  AboutBox* m_aboutBox = nullptr;
   std::unique_ptr<ViewSession> m_session;
   GraphInput* m_graphInput = nullptr;
   PatternSheet m_glyphs;
