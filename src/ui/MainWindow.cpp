@@ -7,6 +7,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QList>
 #include <QListWidget>
@@ -27,10 +28,13 @@
 #include "ui/FileDrop.h"
 #include "ui/FormControls.h"
 #include "ui/FormFont.h"
+#include "ui/GraphActions.h"
 #include "ui/GraphInput.h"
+#include "ui/GraphOverlay.h"
 #include "ui/ImageControl.h"
 #include "ui/InfoBox.h"
 #include "ui/LegendDelegate.h"
+#include "ui/ReplayList.h"
 #include "ui/Shortcuts.h"
 
 namespace traxelo {
@@ -97,13 +101,32 @@ MainWindow::MainWindow(Dialogs& dialogs, QWidget* parent) : QWidget(parent), m_d
   setAcceptDrops(true);
   createSession();
   connectHandlers();
-  m_graphInput = new GraphInput(*this);
-  InstallShortcuts(*this);
+  m_graphActions = new GraphActions(*m_session, m_dialogs, m_glyphs, this);
+  m_graphOverlay = std::make_unique<GraphOverlay>(*graphSurface, *m_session,
+                                                  [this] { return m_graphActions->aligning(); });
+  m_graphInput = new GraphInput(*graphSurface, *m_session, *m_graphActions, *m_graphOverlay);
+  connect(m_graphActions, &GraphActions::changed, graphSurface, [this] { graphSurface->update(); });
+  replayList->installEventFilter(this);
+  // Each does what its button does, and only when the button could be pressed.
+  WindowShortcuts shortcuts;
+  shortcuts.Load = [this] {
+    if (loadButton->isEnabled()) loadReplayFile();
+  };
+  shortcuts.Remove = [this] {
+    if (removeButton->isEnabled()) removeCurrentReplay();
+  };
+  shortcuts.About = [this] { openAboutBox(); };
+  shortcuts.Quit = [this] { quitProgram(); };
+  shortcuts.Save = [this] { m_graphActions->savePictureAs(); };
+  shortcuts.Copy = [this] { m_graphActions->copyPicture(); };
+  InstallShortcuts(*this, *replayList, shortcuts);
 }
 
 MainWindow::~MainWindow() {
   // Before the surface it paints over and filters goes with the other children.
   delete m_graphInput;
+  m_graphOverlay.reset();
+  delete m_graphActions;  // ends the alignments under way
   m_session.reset();
 }
 
@@ -290,27 +313,11 @@ void MainWindow::sessionChanged(SessionChange changes) {
 
 void MainWindow::showSession() {
   const ViewSession& session = *m_session;
-  {
-    // The list follows the session by id: items of removed entries go (Qt moves the current
-    // row as the session moved the current entry), new entries get an item at the end.
-    const QSignalBlocker noCheckHandler(replayList);
-    for (int row = replayList->count() - 1; row >= 0; --row) {
-      const long long id = replayList->item(row)->data(Qt::UserRole).toLongLong();
-      if (session.indexOf(id) < 0) delete replayList->takeItem(row);
-    }
-    for (int i = replayList->count(); i < session.count(); ++i) {
-      auto* item = new QListWidgetItem(QString::fromStdString(session.name(i)));
-      item->setData(Qt::UserRole, session.id(i));
-      item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-      item->setData(Qt::DecorationRole, ToQColor(session.color(i)));
-      item->setCheckState(session.visible(i) ? Qt::Checked : Qt::Unchecked);
-      replayList->addItem(item);
-    }
-    for (int i = 0; i < replayList->count(); ++i) {
-      const Qt::CheckState check = session.visible(i) ? Qt::Checked : Qt::Unchecked;
-      if (replayList->item(i)->checkState() != check) replayList->item(i)->setCheckState(check);
-    }
-  }
+  // The list's selection moves under the removals, in the list's old indices: the session
+  // has moved the current replay already.
+  m_showingSession = true;
+  ShowReplays(*replayList, session);
+  m_showingSession = false;
   const bool room = session.count() < MaxShownReplays;
   loadButton->setEnabled(room);
   loadButton->setText(room ? LoadCaption : FullCaption);
@@ -329,13 +336,7 @@ void MainWindow::showSession() {
 void MainWindow::syncLegend() {
   // The legend is the key to the picture just drawn, so it takes the colours at each redraw:
   // a colour picked in the Infobox reaches the list when it reaches the traces.
-  const QSignalBlocker noCheckHandler(replayList);
-  for (int i = 0; i < replayList->count() && m_session->isIndex(i); ++i) {
-    const QColor colour = ToQColor(m_session->color(i));
-    QListWidgetItem* item = replayList->item(i);
-    if (item->data(Qt::DecorationRole) != QVariant(colour))
-      item->setData(Qt::DecorationRole, colour);
-  }
+  ShowReplayColors(*replayList, *m_session);
 }
 
 void MainWindow::channelsFromBoxes() {
@@ -384,23 +385,19 @@ void MainWindow::dropFiles(const QStringList& paths) {
   if (!skipped.isEmpty()) m_dialogs.showError(this, SkippedFilesText(skipped));
 }
 
-namespace {
-
-/// Takes a drag that carries a local file, as a copy: a file manager offering a move must not
-/// delete the replay once it has been read.
-bool AcceptFileDrag(QDropEvent* event) {
-  const QMimeData* data = event->mimeData();
-  if (data == nullptr || LocalFilesIn(*data).isEmpty() ||
-      !(event->possibleActions() & Qt::CopyAction)) {
-    event->ignore();
-    return false;
-  }
-  event->setDropAction(Qt::CopyAction);
-  event->accept();
-  return true;
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+  if (m_graphInput != nullptr && m_graphInput->windowKey(*event))
+    event->accept();
+  else
+    QWidget::keyPressEvent(event);
 }
 
-}  // namespace
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  // The list's own keys (arrows, Space, Delete) are not among the graph's.
+  if (watched == replayList && event->type() == QEvent::KeyPress && m_graphInput != nullptr)
+    return m_graphInput->windowKey(*static_cast<QKeyEvent*>(event));
+  return QWidget::eventFilter(watched, event);
+}
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) { AcceptFileDrag(event); }
 
@@ -419,6 +416,10 @@ void MainWindow::listSelectionChanged() {
   const bool selected = replayList->currentRow() >= 0;
   statsButton->setEnabled(selected);
   removeButton->setEnabled(selected);
+  // A selected item is the current replay (and, while warping, the reference). The item Qt
+  // makes current when the list takes the focus is not selected and does not count.
+  const QModelIndexList chosen = replayList->selectionModel()->selectedIndexes();
+  if (!chosen.isEmpty() && !m_showingSession) m_session->setCurrent(chosen.front().row());
 }
 
 void MainWindow::listCheckChanged() {
@@ -427,10 +428,7 @@ void MainWindow::listCheckChanged() {
     m_session->setVisible(i, replayList->item(i)->checkState() == Qt::Checked);
 }
 
-int MainWindow::currentReplay() const {
-  const int i = replayList->currentRow();
-  return i >= 0 && i < replayList->count() && m_session->isIndex(i) ? i : -1;
-}
+int MainWindow::currentReplay() const { return m_session->current(); }
 
 void MainWindow::openInfoBox() {
   const int a = currentReplay();

@@ -21,7 +21,9 @@ class QSlider;
 namespace traxelo {
 
 class Dialogs;
+class GraphActions;
 class GraphInput;
+class GraphOverlay;
 class ImageControl;
 class SurfaceWidget;
 class InfoBox;
@@ -54,10 +56,14 @@ class MainWindow : public QWidget {
   void setZoomAndScroll(int zoom, int scroll);
   /// The pointer, wheel, keys and context menu of the graph.
   GraphInput& graphInput() { return *m_graphInput; }
+  /// Offsets, line-up, warp, delta and the picture export.
+  GraphActions& graphActions() { return *m_graphActions; }
+  /// The markers, the readout and "Aligning…" over the graph.
+  const GraphOverlay& graphOverlay() const { return *m_graphOverlay; }
   const PatternSheet& glyphs() const { return m_glyphs; }
   Dialogs& dialogs() { return m_dialogs; }
 
-  /// The list's current item if it names a store entry, else −1.
+  /// The replay last selected in the list (or the one that took its place), else −1.
   int currentReplay() const;
 
   /// Loads each file as "Load Replay File" would with that file picked. Files beyond the
@@ -112,6 +118,11 @@ class MainWindow : public QWidget {
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  /// The graph's keys that work anywhere in the window reach here from controls that do not
+  /// use them.
+  void keyPressEvent(QKeyEvent* event) override;
+  /// The same keys before the replay list would take them as a search.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void createControls();
@@ -135,8 +146,11 @@ class MainWindow : public QWidget {
   InfoBox* m_infobox = nullptr;
   AboutBox* m_aboutBox = nullptr;
   std::unique_ptr<ViewSession> m_session;
+  GraphActions* m_graphActions = nullptr;
+  std::unique_ptr<GraphOverlay> m_graphOverlay;
   GraphInput* m_graphInput = nullptr;
   PatternSheet m_glyphs;
+  bool m_showingSession = false;  ///< the list is being made to follow the session
 };
 
 }  // namespace traxelo

@@ -1,14 +1,10 @@
 #include "ui/Shortcuts.h"
 
 #include <QKeySequence>
-#include <QListWidget>
-#include <QPushButton>
 #include <QShortcut>
 
 #include "ui/AboutBox.h"
-#include "ui/GraphInput.h"
 #include "ui/InfoBox.h"
-#include "ui/MainWindow.h"
 
 namespace traxelo {
 
@@ -23,21 +19,13 @@ void Bind(QWidget* owner, const QKeySequence& keys, Qt::ShortcutContext context,
 
 }  // namespace
 
-void InstallShortcuts(MainWindow& form) {
-  // Each does what its button does, and only when the button could be pressed.
-  Bind(&form, QKeySequence(Qt::CTRL | Qt::Key_O), Qt::WindowShortcut, [&form] {
-    if (form.loadButton->isEnabled()) form.loadReplayFile();
-  });
-  Bind(form.replayList, QKeySequence(Qt::Key_Delete), Qt::WidgetShortcut, [&form] {
-    if (form.removeButton->isEnabled()) form.removeCurrentReplay();
-  });
-  Bind(&form, QKeySequence(Qt::Key_F1), Qt::WindowShortcut, [&form] { form.openAboutBox(); });
-  Bind(&form, QKeySequence(Qt::CTRL | Qt::Key_Q), Qt::WindowShortcut,
-       [&form] { form.quitProgram(); });
-  Bind(&form, QKeySequence(Qt::CTRL | Qt::Key_S), Qt::WindowShortcut,
-       [&form] { form.graphInput().savePictureAs(); });
-  Bind(&form, QKeySequence(Qt::CTRL | Qt::Key_C), Qt::WindowShortcut,
-       [&form] { form.graphInput().copyPicture(); });
+void InstallShortcuts(QWidget& window, QWidget& list, const WindowShortcuts& actions) {
+  Bind(&window, QKeySequence(Qt::CTRL | Qt::Key_O), Qt::WindowShortcut, actions.Load);
+  Bind(&list, QKeySequence(Qt::Key_Delete), Qt::WidgetShortcut, actions.Remove);
+  Bind(&window, QKeySequence(Qt::Key_F1), Qt::WindowShortcut, actions.About);
+  Bind(&window, QKeySequence(Qt::CTRL | Qt::Key_Q), Qt::WindowShortcut, actions.Quit);
+  Bind(&window, QKeySequence(Qt::CTRL | Qt::Key_S), Qt::WindowShortcut, actions.Save);
+  Bind(&window, QKeySequence(Qt::CTRL | Qt::Key_C), Qt::WindowShortcut, actions.Copy);
 }
 
 void InstallDialogShortcuts(InfoBox& infobox, AboutBox& aboutBox) {

@@ -1,14 +1,27 @@
 #pragma once
 
+#include <functional>
+
+class QWidget;
+
 namespace traxelo {
 
-class MainWindow;
 class InfoBox;
 class AboutBox;
 
-/// The keyboard shortcuts of the main window (load, remove, about, quit, save and copy the
-/// picture) and Esc for the two dialogs.
-void InstallShortcuts(MainWindow& form);
+/// What the main window's shortcuts do; each is called only when its key is pressed.
+struct WindowShortcuts {
+  std::function<void()> Load;    ///< Ctrl+O
+  std::function<void()> About;   ///< F1
+  std::function<void()> Quit;    ///< Ctrl+Q
+  std::function<void()> Save;    ///< Ctrl+S
+  std::function<void()> Copy;    ///< Ctrl+C
+  std::function<void()> Remove;  ///< Delete, in the replay list only
+};
+
+/// The keyboard shortcuts of the main window `window`, with Delete bound to `list`.
+void InstallShortcuts(QWidget& window, QWidget& list, const WindowShortcuts& actions);
+/// Esc for the two dialogs.
 void InstallDialogShortcuts(InfoBox& infobox, AboutBox& aboutBox);
 
 }  // namespace traxelo

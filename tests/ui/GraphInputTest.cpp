@@ -21,7 +21,9 @@
 #include "UiTests.h"
 #include "platform/Picture.h"
 #include "platform/SurfaceWidget.h"
+#include "ui/GraphActions.h"
 #include "ui/GraphInput.h"
+#include "ui/GraphOverlay.h"
 
 namespace traxelo::testing {
 
@@ -86,8 +88,8 @@ void GraphInputTest::hoverShowsReadoutWithoutRedrawing() {
 
   for (const int x : {40, 70, 300, 590}) Move(g, {x, 120});
   QCOMPARE(w.session().renderCount(), renders);  // pointer moves never redraw
-  QVERIFY(w.graphInput().readoutShown());
-  QCOMPARE(w.graphInput().rows().size(), std::size_t{2});
+  QVERIFY(w.graphOverlay().readoutShown());
+  QCOMPARE(w.graphOverlay().rows().size(), std::size_t{2});
   QCOMPARE(Buffer(f), rendered);  // the overlay stays out of the back buffer
 
   Move(g, {300, 120});
@@ -108,7 +110,7 @@ void GraphInputTest::hoverShowsReadoutWithoutRedrawing() {
   QVERIFY(leftSide);
 
   Leave(g);
-  QVERIFY(!w.graphInput().readoutShown());
+  QVERIFY(!w.graphOverlay().readoutShown());
   QCOMPARE(OnScreen(g), rendered);
   QCOMPARE(w.session().renderCount(), renders);
 }
@@ -122,8 +124,8 @@ void GraphInputTest::readoutListsTheBytesUnderThePointer() {
   const std::pair<int, int> columns[] = {{70, 258}, {71, 262}, {0, 1}};
   for (const auto& [x, sample] : columns) {
     Move(w.graphSurface, {x, 100});
-    QCOMPARE(w.graphInput().rows().size(), std::size_t{1});
-    const ReadoutRow& r = w.graphInput().rows()[0];
+    QCOMPARE(w.graphOverlay().rows().size(), std::size_t{1});
+    const ReadoutRow& r = w.graphOverlay().rows()[0];
     const auto block = static_cast<std::size_t>(sample / 32);
     const auto at = static_cast<std::size_t>(sample % 32);
     QCOMPARE(r.Sample, static_cast<long long>(sample));
@@ -133,7 +135,7 @@ void GraphInputTest::readoutListsTheBytesUnderThePointer() {
     QCOMPARE(r.Button, static_cast<int>(ramp.Buttons[block][at]));
   }
   Move(w.graphSurface, {0, 100});
-  QCOMPARE(w.graphInput().rows()[0].Time, std::string("-7.97"));
+  QCOMPARE(w.graphOverlay().rows()[0].Time, std::string("-7.97"));
 }
 
 void GraphInputTest::tooltipGivesWayToTheReadout() {
@@ -151,7 +153,7 @@ void GraphInputTest::tooltipGivesWayToTheReadout() {
 
   f.load(f.writeReplay(QStringLiteral("a.krx"), ConstantDrive(20, 90)));
   Move(g, at);
-  QVERIFY(w.graphInput().readoutShown());
+  QVERIFY(w.graphOverlay().readoutShown());
   QHelpEvent again(QEvent::ToolTip, at, g->mapToGlobal(at));
   QApplication::sendEvent(g, &again);
   QVERIFY(!QToolTip::isVisible());
@@ -305,7 +307,7 @@ void GraphInputTest::savedPictureIsTheRender() {
   Click(w.graphSurface, {250, 100});
   const QString out = f.dir.filePath(QStringLiteral("picture.png"));
   f.dialogs.savePath = out;
-  w.graphInput().savePictureAs();
+  w.graphActions().savePictureAs();
   QCOMPARE(f.dialogs.saveCalls, 1);
   QCOMPARE(f.dialogs.saveSuggested, QStringLiteral("first run.png"));
   QVERIFY(f.dialogs.errors.isEmpty());
@@ -316,16 +318,16 @@ void GraphInputTest::savedPictureIsTheRender() {
 
   // Cancelled: nothing written, no error.
   f.dialogs.savePath.reset();
-  w.graphInput().savePictureAs();
+  w.graphActions().savePictureAs();
   QCOMPARE(f.dialogs.saveCalls, 2);
   QVERIFY(f.dialogs.errors.isEmpty());
   // A folder that does not exist: an error box, no file.
   f.dialogs.savePath = f.dir.filePath(QStringLiteral("missing/picture.png"));
-  w.graphInput().savePictureAs();
+  w.graphActions().savePictureAs();
   QCOMPARE(f.dialogs.errors.size(), 1);
   QVERIFY(!QFile::exists(*f.dialogs.savePath));
 
-  w.graphInput().copyPicture();
+  w.graphActions().copyPicture();
   QCOMPARE(QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), Buffer(f));
 }
 
@@ -487,7 +489,7 @@ void GraphInputTest::warpAndDeltaFromKeysAndMenu() {
   QCOMPARE(session.reference(), 1);
   QVERIFY(checked(QStringLiteral("Warp to Reference")));
   QTRY_VERIFY(session.warped(0) != nullptr);
-  QTRY_VERIFY(!w.graphInput().aligning());
+  QTRY_VERIFY(!w.graphActions().aligning());
   // Replay 0 now runs on replay 1's axis: 56 seconds long.
   QCOMPARE(w.layout().MaxSeconds, 56);
   QVERIFY(Buffer(f) != plain);
@@ -500,9 +502,9 @@ void GraphInputTest::warpAndDeltaFromKeysAndMenu() {
   QVERIFY(HasColor(withDelta, 0xC0C0C0));  // the scale's labels
   // The readout gives replay 0's delta at the pointer.
   Move(g, QPoint(300, 100));
-  QCOMPARE(w.graphInput().rows().size(), std::size_t{2});
-  QVERIFY(w.graphInput().rows()[0].HasDelta);
-  QVERIFY(!w.graphInput().rows()[1].HasDelta);
+  QCOMPARE(w.graphOverlay().rows().size(), std::size_t{2});
+  QVERIFY(w.graphOverlay().rows()[0].HasDelta);
+  QVERIFY(!w.graphOverlay().rows()[1].HasDelta);
   Leave(g);
 
   QTest::keyClick(g, Qt::Key_W);  // off: the plain picture exactly, delta or not
@@ -515,7 +517,7 @@ void GraphInputTest::warpAndDeltaFromKeysAndMenu() {
   for (QAction* a : menu->actions())
     if (a->text() == QStringLiteral("Time Delta")) a->trigger();
   QVERIFY(session.warp());
-  QVERIFY(!w.graphInput().aligning());
+  QVERIFY(!w.graphActions().aligning());
   QCOMPARE(Buffer(f), withDelta);
 }
 
@@ -536,7 +538,7 @@ void GraphInputTest::lineUpGivesTheTwinTheReferencesOffset() {
   session.setOffset(2, 7);
   QTest::keyClick(g, Qt::Key_A);
   QTRY_COMPARE(session.presentation(1).OffsetSamples, 33LL);
-  QTRY_VERIFY(!w.graphInput().aligning());
+  QTRY_VERIFY(!w.graphActions().aligning());
   QCOMPARE(session.presentation(0).OffsetSamples, 33LL);
   QCOMPARE(session.presentation(2).OffsetSamples, 7LL);
   QVERIFY(!session.warp());
