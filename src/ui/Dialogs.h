@@ -22,9 +22,10 @@ class Dialogs {
   virtual std::optional<QString> savePictureFile(QWidget* parent, const QString& suggested) = 0;
   /// The error box: critical icon, the application's title as caption.
   virtual void showError(QWidget* parent, const QString& text) = 0;
-  /// A replay's time offset in seconds (steps of one sample, 1/32 s), starting from `seconds`,
-  /// or nothing when cancelled.
-  virtual std::optional<double> timeOffset(QWidget* parent, double seconds) = 0;
+  /// The time offset of the replay named `replay` in seconds (steps of one sample, 1/32 s),
+  /// starting from `seconds`, or nothing when cancelled.
+  virtual std::optional<double> timeOffset(QWidget* parent, const QString& replay,
+                                           double seconds) = 0;
 };
 
 /// The real dialogs on Qt.
@@ -34,7 +35,7 @@ class QtDialogs : public Dialogs {
   std::optional<PackedColor> chooseColor(QWidget* parent, PackedColor initial) override;
   std::optional<QString> savePictureFile(QWidget* parent, const QString& suggested) override;
   void showError(QWidget* parent, const QString& text) override;
-  std::optional<double> timeOffset(QWidget* parent, double seconds) override;
+  std::optional<double> timeOffset(QWidget* parent, const QString& replay, double seconds) override;
 };
 
 /// The error box text for a failure message: the message with a full stop.

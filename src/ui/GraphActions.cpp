@@ -62,7 +62,8 @@ void GraphActions::setTimeOffset() {
   const int i = m_session.current();
   if (i < 0) return;
   const double now = static_cast<double>(m_session.offset(i)) / SamplesPerSecond;
-  const std::optional<double> seconds = m_dialogs.timeOffset(m_owner, now);
+  const std::optional<double> seconds =
+      m_dialogs.timeOffset(m_owner, QString::fromStdString(m_session.name(i)), now);
   if (!seconds || !std::isfinite(*seconds) || !m_session.isIndex(i)) return;
   m_session.setOffset(i, std::llround(std::nearbyint(*seconds * SamplesPerSecond)));
 }

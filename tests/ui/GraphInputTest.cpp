@@ -39,32 +39,9 @@ ReplayData Ramp(int seconds) {
   });
 }
 
-void Move(QWidget* w, QPoint at, Qt::MouseButtons buttons = Qt::NoButton,
-          Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-  QMouseEvent e(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, buttons, modifiers);
-  QApplication::sendEvent(w, &e);
-}
-
-void Button(QWidget* w, QEvent::Type type, QPoint at,
-            Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-  const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
-  QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton, held, modifiers);
-  QApplication::sendEvent(w, &e);
-}
-
-void Click(QWidget* w, QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-  Button(w, QEvent::MouseButtonPress, at, modifiers);
-  Button(w, QEvent::MouseButtonRelease, at, modifiers);
-}
-
 void Wheel(QWidget* w, QPoint at, QPoint angle, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   QWheelEvent e(at, w->mapToGlobal(at), QPoint(), angle, Qt::NoButton, modifiers, Qt::NoScrollPhase,
                 false);
-  QApplication::sendEvent(w, &e);
-}
-
-void Leave(QWidget* w) {
-  QEvent e(QEvent::Leave);
   QApplication::sendEvent(w, &e);
 }
 
@@ -460,6 +437,7 @@ void GraphInputTest::timeOffsetDialogSetsWholeSamples() {
     for (QAction* a : menu->actions())
       if (a->text() == QStringLiteral("Set Time Offset…")) a->trigger();
     QCOMPARE(f.dialogs.offsetInitial, shown);
+    QCOMPARE(f.dialogs.offsetReplay, QStringLiteral("b.krx"));
     QCOMPARE(session.presentation(1).OffsetSamples, c.Offset);
     QCOMPARE(session.presentation(0).OffsetSamples, 0LL);
     shown = static_cast<double>(c.Offset) / 32;

@@ -1,6 +1,8 @@
 #include "UiFixture.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 
@@ -70,6 +72,27 @@ bool HasColor(const QImage& image, PackedColor value) {
     for (int x = 0; x < image.width(); ++x)
       if (PixelValue(image, x, y) == value) return true;
   return false;
+}
+
+void Move(QWidget* w, QPoint at, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
+  QMouseEvent e(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, buttons, modifiers);
+  QApplication::sendEvent(w, &e);
+}
+
+void Button(QWidget* w, QEvent::Type type, QPoint at, Qt::KeyboardModifiers modifiers) {
+  const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+  QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton, held, modifiers);
+  QApplication::sendEvent(w, &e);
+}
+
+void Click(QWidget* w, QPoint at, Qt::KeyboardModifiers modifiers) {
+  Button(w, QEvent::MouseButtonPress, at, modifiers);
+  Button(w, QEvent::MouseButtonRelease, at, modifiers);
+}
+
+void Leave(QWidget* w) {
+  QEvent e(QEvent::Leave);
+  QApplication::sendEvent(w, &e);
 }
 
 }  // namespace traxelo::testing

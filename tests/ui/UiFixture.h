@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QEvent>
 #include <QImage>
 #include <QList>
+#include <QPoint>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
@@ -45,9 +47,11 @@ class FakeDialogs : public Dialogs {
   void showError(QWidget*, const QString& text) override { errors.append(text); }
   std::optional<double> offset;  ///< answer of the time offset dialog
   double offsetInitial = 0;
+  QString offsetReplay;
   int offsetCalls = 0;
-  std::optional<double> timeOffset(QWidget*, double seconds) override {
+  std::optional<double> timeOffset(QWidget*, const QString& replay, double seconds) override {
     ++offsetCalls;
+    offsetReplay = replay;
     offsetInitial = seconds;
     return offset;
   }
@@ -84,5 +88,14 @@ PackedColor PixelValue(const QImage& image, int x, int y);
 bool RowsHaveInk(const QImage& image, int y0, int y1);
 /// True when some pixel has exactly this colour value.
 bool HasColor(const QImage& image, PackedColor value);
+
+/// Synthetic pointer events sent straight to `w`, at `at` in its coordinates.
+void Move(QWidget* w, QPoint at, Qt::MouseButtons buttons = Qt::NoButton,
+          Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+void Button(QWidget* w, QEvent::Type type, QPoint at,
+            Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+/// A press and a release of the left button.
+void Click(QWidget* w, QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+void Leave(QWidget* w);
 
 }  // namespace traxelo::testing

@@ -102,4 +102,14 @@ class SessionViewTest : public QObject {
   void changesMadeElsewhereShowInTheControls();
 };
 
+class WindowKeysTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void graphKeysWorkWhereNoControlUsesThem();
+  void bracketsActOnTheSelectedReplayOnly();
+  void clickThatFocusesTheGraphMarksNothing();
+  void lineUpHappensWhereAsked();
+};
+
 }  // namespace traxelo::testing
