@@ -6,6 +6,7 @@
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -347,42 +348,43 @@ void MainWindow::channelsFromBoxes() {
   m_session->setChannel(Channel::Buttons, buttonsBox->isChecked());
 }
 
-bool MainWindow::loadReplay(const QString& path, bool nameInError) {
-  Expected<LoadedReplay> loaded = ReadReplay(path.toStdString());
-  if (!loaded) {
-    // The session is untouched, so the list gets no item either.
-    const std::string& message = loaded.error().Message;
-    m_dialogs.showError(this, nameInError ? FileErrorText(path, message) : ErrorText(message));
-    return false;
-  }
+std::optional<std::string> MainWindow::loadReplay(const std::string& name, const QString& shown) {
+  Expected<LoadedReplay> loaded = ReadReplay(name);
+  // On failure the session is untouched, so the list gets no item either.
+  if (!loaded) return loaded.error().Message;
   m_session->addReplay(std::move(loaded.value().Data), loaded.value().Color,
-                       QFileInfo(path).fileName().toStdString());
-  return true;
+                       QFileInfo(shown).fileName().toStdString());
+  return std::nullopt;
 }
 
 void MainWindow::loadReplayFile() {
   const std::optional<QString> path = m_dialogs.openReplayFile(this);
   if (!path) return;
   // The user has just picked this one file, so the box gives the reader's message alone.
-  loadReplay(*path, false);
+  if (const auto error = loadReplay(QFile::encodeName(*path).toStdString(), *path))
+    m_dialogs.showError(this, ErrorText(*error));
 }
 
-QStringList MainWindow::loadFiles(const QStringList& paths) {
+void MainWindow::openFiles(const std::vector<std::string>& names) {
+  // Several files arrive at once here, so each line says which file it is about.
+  QStringList problems;
   QStringList skipped;
-  for (const QString& path : paths) {
+  for (const std::string& name : names) {
+    const QString shown = QFile::decodeName(QByteArray::fromStdString(name));
     if (!loadButton->isEnabled()) {
-      skipped.append(path);
+      skipped.append(shown);
       continue;
     }
-    // Several files arrive at once here, so the box says which one failed.
-    loadReplay(path, true);
+    if (const auto error = loadReplay(name, shown)) problems.append(FileErrorText(shown, *error));
   }
-  return skipped;
+  if (!skipped.isEmpty()) problems.append(SkippedFilesText(skipped));
+  if (!problems.isEmpty()) m_dialogs.showError(this, problems.join(QLatin1Char('\n')));
 }
 
-void MainWindow::dropFiles(const QStringList& paths) {
-  const QStringList skipped = loadFiles(paths);
-  if (!skipped.isEmpty()) m_dialogs.showError(this, SkippedFilesText(skipped));
+void MainWindow::openFiles(const QStringList& paths) {
+  std::vector<std::string> names;
+  for (const QString& path : paths) names.push_back(QFile::encodeName(path).toStdString());
+  openFiles(names);
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
@@ -409,7 +411,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
   // Loaded once the drop has returned: an error box must not hold the file manager's drag
   // open while it waits for the user.
   QMetaObject::invokeMethod(
-      this, [this, files] { dropFiles(files); }, Qt::QueuedConnection);
+      this, [this, files] { openFiles(files); }, Qt::QueuedConnection);
 }
 
 void MainWindow::listSelectionChanged() {

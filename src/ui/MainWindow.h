@@ -4,6 +4,9 @@
 #include <QStringList>
 #include <QWidget>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "data/ReplayStore.h"
 #include "graph/DrawGraph.h"
@@ -66,11 +69,12 @@ class MainWindow : public QWidget {
   /// The replay last selected in the list (or the one that took its place), else −1.
   int currentReplay() const;
 
-  /// Loads each file as "Load Replay File" would with that file picked. Files beyond the
-  /// eighth are not loaded; their names are returned.
-  QStringList loadFiles(const QStringList& paths);
-  /// Loads dropped files as `loadFiles` does and names the files it skipped in one error box.
-  void dropFiles(const QStringList& paths);
+  /// Loads each file as "Load Replay File" would with that file picked, the names as bytes
+  /// for the file system. Files beyond the eighth are not loaded. One error box names every
+  /// file that failed and those skipped.
+  void openFiles(const std::vector<std::string>& names);
+  /// The same for names as the window system gives them (a drop).
+  void openFiles(const QStringList& paths);
 
   // The controls; each one's designed name is its Qt object name.
   ImageControl* leftImage = nullptr;
@@ -128,9 +132,8 @@ class MainWindow : public QWidget {
   void createControls();
   void createSession();
   void connectHandlers();
-  /// Loads one file into the store and the list; false when it failed (the error box told,
-  /// naming the file when `nameInError`).
-  bool loadReplay(const QString& path, bool nameInError);
+  /// Loads one file (its name as bytes) into the session; the reader's message when it failed.
+  std::optional<std::string> loadReplay(const std::string& name, const QString& shown);
   /// The list items' swatches from the store's colours.
   void syncLegend();
   /// Shows the session in the controls: the list's items, names and check marks, the zoom bar,

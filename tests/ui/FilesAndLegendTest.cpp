@@ -125,8 +125,7 @@ void FilesAndLegendTest::dropLoadsEachFileLikeTheButton_data() {
   withBad.insert(3, QStringLiteral("bad.krx"));
   QTest::newRow("nine good and a bad one")
       << 0 << withBad << nine.mid(0, 8)
-      << QStringList{"bad.krx: Read beyond end of file.", "8 files max, not loaded: d8.krx."}
-      << full;
+      << QStringList{"bad.krx: Read beyond end of file.\n8 files max, not loaded: d8.krx."} << full;
   QTest::newRow("three onto six") << 6 << QStringList{"x.krx", "y.krx", "z.krx"}
                                   << QStringList{"p0.krx", "p1.krx", "p2.krx", "p3.krx",
                                                  "p4.krx", "p5.krx", "x.krx",  "y.krx"}

@@ -287,13 +287,14 @@ void MainWindowTest::commandLineFilesLoadLikeTheButton() {
     paths.append(Replay(f, i));
     if (i == 2) paths.append(f.dir.filePath(QStringLiteral("missing.krx")));
   }
-  const QStringList skipped = w.loadFiles(paths);
-  // One of several files failed, so its box names it.
-  QCOMPARE(f.dialogs.errors, QStringList{QStringLiteral("missing.krx: File not found.")});
+  w.openFiles(paths);
+  // One of several files failed, so its line names it; the box also names the files skipped.
+  QCOMPARE(f.dialogs.errors,
+           QStringList{QStringLiteral(
+               "missing.krx: File not found.\n8 files max, not loaded: run8.krx, run9.krx.")});
   QCOMPARE(w.store().Count(), 8);
   QCOMPARE(w.replayList->count(), 8);
   QCOMPARE(w.replayList->item(3)->text(), QStringLiteral("run3.krx"));
-  QCOMPARE(skipped, paths.mid(9));
   QVERIFY(!w.loadButton->isEnabled());
   QCOMPARE(w.loadButton->text(), QStringLiteral("8 files max"));
   QCOMPARE(f.dialogs.openCalls, 0);

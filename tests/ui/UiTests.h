@@ -112,4 +112,13 @@ class WindowKeysTest : public QObject {
   void lineUpHappensWhereAsked();
 };
 
+class StartupTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void argumentsAreSortedBeforeQtSeesThem();
+  void fileNamesThatAreNotUtf8Open();
+  void failedFilesShareOneBox();
+};
+
 }  // namespace traxelo::testing
