@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QWidget>
 #include <cmath>
+#include <new>
 
 #include "graph/ViewSession.h"
 #include "platform/Picture.h"
@@ -13,19 +14,23 @@
 
 namespace traxelo {
 
-GraphActions::GraphActions(ViewSession& session, Dialogs& dialogs, const PatternSheet& glyphs,
-                           QWidget* owner)
+GraphActions::GraphActions(
+    ViewSession& session, Dialogs& dialogs, const PatternSheet& glyphs, QWidget* owner,
+    std::function<std::vector<std::int32_t>(const ReplayData&, const ReplayData&)> align)
     : QObject(owner), m_session(session), m_dialogs(dialogs), m_glyphs(glyphs), m_owner(owner) {
   m_aligner = new Aligner(
-      this, [this](long long referenceId, long long runId, std::vector<std::int32_t> map) {
+      this,
+      [this](long long referenceId, long long runId, std::vector<std::int32_t> map) {
         aligned(referenceId, runId, std::move(map));
-      });
+      },
+      [this](long long referenceId, long long runId) { alignmentFailed(referenceId, runId); },
+      std::move(align));
   m_sessionToken = m_session.subscribe([this](SessionChange changes) { sessionChanged(changes); });
 }
 
 GraphActions::~GraphActions() {
   m_session.unsubscribe(m_sessionToken);
-  delete m_aligner;  // the work under way ends before the session goes
+  delete m_aligner;  // abandons the pair under way
 }
 
 void GraphActions::sessionChanged(SessionChange changes) {
@@ -45,11 +50,31 @@ void GraphActions::requestAlignments() {
 bool GraphActions::aligning() const { return m_aligner->busy(); }
 
 void GraphActions::aligned(long long referenceId, long long runId, std::vector<std::int32_t> map) {
-  // The correspondence and the line-up it completes, drawn once.
-  const ViewSession::Batch oneChange(m_session);
-  m_session.storeAlignment(referenceId, runId, std::move(map));
-  if (m_pendingLineUp && m_session.lineUpAt(*m_pendingLineUp)) m_pendingLineUp.reset();
+  {
+    // The correspondence and the line-up it completes, drawn once.
+    const ViewSession::Batch oneChange(m_session);
+    try {
+      m_session.storeAlignment(referenceId, runId, std::move(map));
+    } catch (const std::bad_alloc&) {
+      alignmentFailed(referenceId, runId);
+    }
+    if (m_pendingLineUp && m_session.lineUpAt(*m_pendingLineUp)) m_pendingLineUp.reset();
+  }
+  // The next pair the session lacks, if any.
+  requestAlignments();
   if (m_pendingLineUp && !m_aligner->busy()) m_pendingLineUp.reset();  // a replay went away
+  emit changed();
+}
+
+void GraphActions::alignmentFailed(long long referenceId, long long runId) {
+  const int reference = m_session.indexOf(referenceId);
+  const int run = m_session.indexOf(runId);
+  if (reference >= 0 && run >= 0)
+    m_dialogs.showError(m_owner, QStringLiteral("Not enough memory to align %1 with %2.")
+                                     .arg(QString::fromStdString(m_session.name(run)),
+                                          QString::fromStdString(m_session.name(reference))));
+  requestAlignments();
+  if (m_pendingLineUp && !m_aligner->busy()) m_pendingLineUp.reset();
   emit changed();
 }
 

@@ -3,9 +3,11 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
+#include "data/ReplayStore.h"
 #include "graph/SessionChange.h"
 #include "graph/Surface.h"
 
@@ -24,8 +26,11 @@ class GraphActions : public QObject {
   Q_OBJECT
 
  public:
-  /// `owner` parents the dialogs; `glyphs` draws the exported picture.
-  GraphActions(ViewSession& session, Dialogs& dialogs, const PatternSheet& glyphs, QWidget* owner);
+  /// `owner` parents the dialogs; `glyphs` draws the exported picture; `align` finds a
+  /// correspondence (empty: the real alignment).
+  GraphActions(
+      ViewSession& session, Dialogs& dialogs, const PatternSheet& glyphs, QWidget* owner,
+      std::function<std::vector<std::int32_t>(const ReplayData&, const ReplayData&)> align = {});
   ~GraphActions() override;
 
   /// Moves the current replay by `samples` on the time axis; nothing without one.
@@ -56,6 +61,8 @@ class GraphActions : public QObject {
   void requestAlignments();
   void useCurrentAsReference();
   void aligned(long long referenceId, long long runId, std::vector<std::int32_t> map);
+  /// "Not enough memory" for the pair; the run stays drawn on its own time axis.
+  void alignmentFailed(long long referenceId, long long runId);
 
   ViewSession& m_session;
   Dialogs& m_dialogs;

@@ -121,4 +121,13 @@ class StartupTest : public QObject {
   void failedFilesShareOneBox();
 };
 
+class AlignerTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void onlyTheCurrentReferencesPairsAreStarted();
+  void outOfMemoryIsReportedAndTheRunStaysUnwarped();
+  void quittingDoesNotWaitForTheAlignment();
+};
+
 }  // namespace traxelo::testing

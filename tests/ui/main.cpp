@@ -39,5 +39,9 @@ int main(int argc, char* argv[]) {
     traxelo::testing::StartupTest test;
     failed += QTest::qExec(&test, argc, argv);
   }
+  {
+    traxelo::testing::AlignerTest test;
+    failed += QTest::qExec(&test, argc, argv);
+  }
   return failed == 0 ? 0 : 1;
 }
