@@ -105,17 +105,27 @@ MarkerSummary SummariseMarkersThrough(const ReplayStore& store,
     const AxisMapping m = MappingOf(mapping, i);
     long long first = summary.First - m.Offset;
     long long last = summary.Last - m.Offset;
+    std::optional<long long> lost;
     if (!m.Warp.empty()) {
       const long long size = std::ssize(m.Warp);
       if (last < 0 || first >= size) {
         first = 1;  // the markers lie wholly outside the reference: an empty range
         last = 0;
       } else {
-        first = m.Warp[static_cast<std::size_t>(std::max(0LL, first))];
-        last = m.Warp[static_cast<std::size_t>(std::min(size - 1, last))];
+        const long long from = std::max(0LL, first);
+        const long long to = std::min(size - 1, last);
+        first = m.Warp[static_cast<std::size_t>(from)];
+        last = m.Warp[static_cast<std::size_t>(to)];
+        // The run's own time for the stretch the reference drove in to − from samples.
+        lost = (last - first) - (to - from);
       }
     }
     MarkerRow& row = summary.Rows.emplace_back();
+    if (lost) {
+      row.HasTimeLost = true;
+      row.TimeLostSamples = *lost;
+      row.TimeLost = DeltaLabel(*lost);
+    }
     row.Replay = i;
     row.Color = store.ColorValue(i);
     row.Stats = ComputeRangeStatistics(d, first, last, HighestThrottle(d));

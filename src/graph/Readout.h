@@ -60,6 +60,11 @@ struct MarkerRow {
   std::string FullThrottle;  ///< time at full throttle, "1.53"
   std::string Braking;       ///< time braking, "0.50"
   std::string MeanThrottle;  ///< mean throttle rounded, "128"; "-" when no sample lies between
+  /// Drawn through a correspondence: how much longer the run took between the markers than the
+  /// reference, in samples (negative: time gained), and the same as "+0.53 s".
+  bool HasTimeLost = false;
+  long long TimeLostSamples = 0;
+  std::string TimeLost;
 };
 
 /// What the readout adds once both markers are set.

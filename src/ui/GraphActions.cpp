@@ -126,10 +126,11 @@ void GraphActions::setTimeDelta(bool on) {
 }
 
 void GraphActions::savePictureAs() {
-  // Named after the first replay in the list, as a PNG.
+  // Named after the current replay (else the first), as a PNG.
   QString suggested = QStringLiteral("traxelo.png");
-  if (m_session.count() > 0)
-    suggested = QFileInfo(QString::fromStdString(m_session.name(0))).completeBaseName() +
+  const int named = m_session.current() >= 0 ? m_session.current() : 0;
+  if (m_session.isIndex(named))
+    suggested = QFileInfo(QString::fromStdString(m_session.name(named))).completeBaseName() +
                 QStringLiteral(".png");
   const std::optional<QString> path = m_dialogs.savePictureFile(m_owner, suggested);
   if (!path) return;

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "graph/ReadableColor.h"
 #include "graph/ViewSession.h"
 #include "platform/SurfaceWidget.h"
 #include "ui/Dialogs.h"
@@ -92,33 +93,46 @@ void GraphOverlay::paintReadout(QPainter& painter, int x) {
   painter.drawLine(x, 0, x, height - 1);
 
   struct Line {
-    QColor Color;
+    QColor Color;  ///< the swatch's: the replay's own colour
+    QColor Ink;    ///< the text's: lightened where the colour is too dark to read on black
     QString Text;
     int Glyph = -1;
     bool Swatch = true;
   };
+  const auto lineOf = [](PackedColor color, QString text, int glyph = -1) {
+    return Line{ToQColor(color), ToQColor(ReadableOnBlack(color)), std::move(text), glyph, true};
+  };
+  const auto nameOf = [this](int replay) {
+    QString name = QString::fromStdString(m_session.name(replay));
+    // The reference follows the list's selection; the readout says which one it is.
+    if (replay == m_session.reference()) name += QStringLiteral(" (reference)");
+    return name;
+  };
   std::vector<Line> lines;
   for (const ReadoutRow& r : m_rows) {
-    const QString name = QString::fromStdString(m_session.name(r.Replay));
-    QString text = QStringLiteral("%1  %2 s").arg(name, QString::fromStdString(r.Time));
+    QString text = QStringLiteral("%1  %2 s").arg(nameOf(r.Replay), QString::fromStdString(r.Time));
     if (r.InReplay)
       text += QStringLiteral("  steer %1  throttle %2  brake %3")
                   .arg(r.Steering)
                   .arg(r.Throttle)
                   .arg(r.Brake);
     if (r.HasDelta) text += QStringLiteral("  Δ %1").arg(QString::fromStdString(r.Delta));
-    lines.push_back({ToQColor(r.Color), text, r.InReplay ? r.Glyph : -1});
+    lines.push_back(lineOf(r.Color, text, r.InReplay ? r.Glyph : -1));
   }
   if (summary) {
-    lines.push_back({kMarkerColor,
+    lines.push_back({kMarkerColor, kMarkerColor,
                      QStringLiteral("A–B  Δt %1 s").arg(QString::fromStdString(summary->Delta)), -1,
                      false});
-    for (const MarkerRow& r : summary->Rows)
-      lines.push_back(
-          {ToQColor(r.Color),
-           QStringLiteral("full throttle %1 s  braking %2 s  mean throttle %3")
-               .arg(QString::fromStdString(r.FullThrottle), QString::fromStdString(r.Braking),
-                    QString::fromStdString(r.MeanThrottle))});
+    for (const MarkerRow& r : summary->Rows) {
+      QString text =
+          QStringLiteral("%1  full throttle %2 s  braking %3 s  mean throttle %4")
+              .arg(nameOf(r.Replay), QString::fromStdString(r.FullThrottle),
+                   QString::fromStdString(r.Braking), QString::fromStdString(r.MeanThrottle));
+      // What a driver wants from a warped comparison: time lost (+) or gained (−) on the stretch.
+      if (r.HasTimeLost)
+        text += QStringLiteral("  time %1").arg(QString::fromStdString(r.TimeLost));
+      lines.push_back(lineOf(r.Color, text));
+    }
   }
 
   const QFontMetrics metrics(painter.font());
@@ -140,7 +154,7 @@ void GraphOverlay::paintReadout(QPainter& painter, int x) {
   for (const Line& l : lines) {
     if (l.Swatch)
       painter.fillRect(left + kPadding, y + (kLineHeight - kSwatch) / 2, kSwatch, kSwatch, l.Color);
-    painter.setPen(l.Color);
+    painter.setPen(l.Ink);
     const int textLeft = left + kPadding + kSwatch + kPadding;
     painter.drawText(QRect(textLeft, y, textWidth, kLineHeight), Qt::AlignVCenter, l.Text);
     if (l.Glyph >= 0 && !m_glyphSheet.isNull())

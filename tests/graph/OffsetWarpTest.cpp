@@ -373,3 +373,49 @@ TEST(DeltaScale, ComesFromTheSamplesInView) {
 
 }  // namespace
 }  // namespace traxelo
+
+namespace traxelo {
+namespace {
+
+TEST(WarpMarkers, TheStretchBetweenTheMarkersSaysTheTimeEachRunLostOrGained) {
+  // Run 1 takes twice the reference's time, run 2 half of it, both from sample 0; 100 samples
+  // are 3.125 s, halves to even.
+  ViewSession session(
+      StoreOf({MakeSyntheticDrive(40, 1), MakeSyntheticDrive(80, 2), MakeSyntheticDrive(20, 3)}));
+  session.setReference(0);
+  session.setWarp(true);
+  std::vector<std::int32_t> slower(40 * 32), faster(40 * 32);
+  for (std::size_t i = 0; i < slower.size(); ++i) {
+    slower[i] = static_cast<std::int32_t>(2 * i);
+    faster[i] = static_cast<std::int32_t>(i / 2);
+  }
+  StoreMap(session, 1, slower);
+  StoreMap(session, 2, faster);
+  struct Case {
+    long long A, B;
+    long long Slower, Faster;
+    const char* SlowerText;
+  };
+  const Case cases[] = {{100, 200, 100, -50, "+3.12 s"},
+                        {200, 100, 100, -50, "+3.12 s"},
+                        {0, 40 * 32 + 500, 1279, -640, "+39.97 s"},
+                        {64, 64, 0, 0, "+0.00 s"}};
+  for (const Case& c : cases) {
+    session.setMarkerA(c.A);
+    session.setMarkerB(c.B);
+    const std::optional<MarkerSummary> s = session.markerSummary();
+    ASSERT_TRUE(s.has_value());
+    ASSERT_EQ(s->Rows.size(), 3u);
+    EXPECT_FALSE(s->Rows[0].HasTimeLost);  // the reference itself
+    ASSERT_TRUE(s->Rows[1].HasTimeLost);
+    EXPECT_EQ(s->Rows[1].TimeLostSamples, c.Slower) << c.A << " " << c.B;
+    EXPECT_EQ(s->Rows[1].TimeLost, c.SlowerText);
+    EXPECT_EQ(s->Rows[2].TimeLostSamples, c.Faster) << c.A << " " << c.B;
+  }
+  // Unwarped, nothing is compared.
+  session.setWarp(false);
+  EXPECT_FALSE(session.markerSummary()->Rows[1].HasTimeLost);
+}
+
+}  // namespace
+}  // namespace traxelo

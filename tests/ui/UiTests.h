@@ -110,6 +110,7 @@ class WindowKeysTest : public QObject {
   void bracketsActOnTheSelectedReplayOnly();
   void clickThatFocusesTheGraphMarksNothing();
   void lineUpHappensWhereAsked();
+  void pictureAndReadoutFollowTheCurrentReplay();
 };
 
 class StartupTest : public QObject {

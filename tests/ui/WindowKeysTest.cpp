@@ -12,6 +12,7 @@
 
 #include "UiFixture.h"
 #include "UiTests.h"
+#include "graph/ReadableColor.h"
 #include "graph/Warp.h"
 #include "platform/SurfaceWidget.h"
 #include "ui/GraphActions.h"
@@ -133,6 +134,25 @@ void WindowKeysTest::lineUpHappensWhereAsked() {
     QCOMPARE(session.offset(1), lineUpOffset(c.X));
   }
   QVERIFY(lineUpOffset(60) != lineUpOffset(480));
+}
+
+void WindowKeysTest::pictureAndReadoutFollowTheCurrentReplay() {
+  Forms f;
+  MainWindow& w = *f.form1;
+  f.load(f.writeReplay(QStringLiteral("a.krx"), ConstantDrive(20, 40)));
+  f.load(f.writeReplay(QStringLiteral("b.krx"), ConstantDrive(20, 90)));
+  // "Save Picture As…" proposes the current replay's name.
+  w.replayList->setCurrentRow(1);
+  w.graphActions().savePictureAs();
+  QCOMPARE(f.dialogs.saveSuggested, QStringLiteral("b.png"));
+  // A navy run's name is written lightened to be read on black; its swatch stays navy.
+  constexpr PackedColor navy = 0x800000;
+  w.session().setColor(1, navy);
+  w.drawGraph();
+  Move(w.graphSurface, {200, 100});
+  const QImage screen = w.graphSurface->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  QVERIFY(HasColor(screen, navy));
+  QVERIFY(HasColor(screen, ReadableOnBlack(navy)));
 }
 
 }  // namespace traxelo::testing
