@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "align/Align.h"
 #include "cli/CommandLine.h"
 #include "cli/ExitCodes.h"
 #include "cli/OutputFile.h"
@@ -323,7 +324,7 @@ int RunRender(int argc, char** argv) {
     session.setReference(*o.WarpTo);
     session.setWarp(true);
     session.setTimeDelta(o.Delta);
-    session.alignMissing();
+    session.alignMissing(align::AlignReplays);
   }
   const QImage picture = RenderPicture(session, LoadGlyphSheet());
   QByteArray png;

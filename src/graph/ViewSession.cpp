@@ -197,14 +197,14 @@ void ViewSession::storeAlignment(long long referenceId, long long runId,
   notify(SessionChange::Alignment);
 }
 
-void ViewSession::alignMissing() {
+void ViewSession::alignMissing(
+    const std::function<std::vector<std::int32_t>(const ReplayData&, const ReplayData&)>& align) {
+  const Batch batch(*this);
   for (const AlignmentJob& job : missingAlignments()) {
     const auto& data = m_store.Data();
-    m_alignments[{job.ReferenceId, job.RunId}] = {std::make_shared<const WarpedReplay>(WarpReplay(
-                                                      data[static_cast<std::size_t>(job.Reference)],
-                                                      data[static_cast<std::size_t>(job.Run)])),
-                                                  ++m_uses};
-    notify(SessionChange::Alignment);
+    std::vector<std::int32_t> map = align(data[static_cast<std::size_t>(job.Reference)],
+                                          data[static_cast<std::size_t>(job.Run)]);
+    storeAlignment(job.ReferenceId, job.RunId, std::move(map));
   }
 }
 

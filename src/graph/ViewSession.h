@@ -128,8 +128,10 @@ class ViewSession {
   std::vector<AlignmentJob> missingAlignments() const;
   /// Keeps a correspondence found elsewhere; ignored when either replay is gone.
   void storeAlignment(long long referenceId, long long runId, std::vector<std::int32_t> map);
-  /// Finds the missing correspondences on this thread.
-  void alignMissing();
+  /// Finds the missing correspondences on this thread through `align` (reference, run → the
+  /// run's sample for each of the reference's); computing them is the caller's business.
+  void alignMissing(
+      const std::function<std::vector<std::int32_t>(const ReplayData&, const ReplayData&)>& align);
   /// The cached warp of entry `run` onto the reference, or nullptr.
   const WarpedReplay* warped(int run) const;
   /// Lines every visible replay up with the reference at axis sample k: the offset that puts

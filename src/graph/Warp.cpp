@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "align/Align.h"
-
 namespace traxelo {
 
 ReplayData WarpThrough(const ReplayData& run, std::span<const std::int32_t> map) {
@@ -28,10 +26,6 @@ ReplayData WarpThrough(const ReplayData& run, std::span<const std::int32_t> map)
     }
   }
   return out;
-}
-
-WarpedReplay WarpReplay(const ReplayData& reference, const ReplayData& run) {
-  return WarpReplay(run, align::AlignReplays(reference, run));
 }
 
 WarpedReplay WarpReplay(const ReplayData& run, std::vector<std::int32_t> map) {

@@ -18,10 +18,7 @@ struct WarpedReplay {
 /// result holds whole seconds; a last partial second repeats the last mapped sample.
 ReplayData WarpThrough(const ReplayData& run, std::span<const std::int32_t> map);
 
-/// The correspondence of `run` to `reference` and the run warped through it.
-WarpedReplay WarpReplay(const ReplayData& reference, const ReplayData& run);
-
-/// The same from a correspondence found elsewhere (off the window's thread).
+/// The run warped through its correspondence to a reference, found by the caller.
 WarpedReplay WarpReplay(const ReplayData& run, std::vector<std::int32_t> map);
 
 }  // namespace traxelo

@@ -10,6 +10,7 @@
 #include "GraphCases.h"
 #include "RasterSurface.h"
 #include "ReplayWriter.h"
+#include "align/Align.h"
 #include "graph/GraphGeometry.h"
 #include "graph/ViewSession.h"
 
@@ -212,7 +213,7 @@ TEST_F(WarpSession, AReplayWarpedOntoItsTwinIsThePlainPictureAndOffRestoresIt) {
   session.setReference(0);
   session.setWarp(true);
   ASSERT_EQ(session.missingAlignments().size(), 1u);  // the hidden replay is not aligned
-  session.alignMissing();
+  session.alignMissing(align::AlignReplays);
   EXPECT_TRUE(session.missingAlignments().empty());
   ASSERT_NE(session.warped(1), nullptr);
   EXPECT_EQ(render(session), bothAtTheReference);
@@ -234,7 +235,7 @@ TEST_F(WarpSession, DeltaOfIdenticalRunsLiesOnTheMiddleLine) {
   session.setReference(0);
   session.setWarp(true);
   session.setTimeDelta(true);
-  session.alignMissing();
+  session.alignMissing(align::AlignReplays);
   render(session);
   for (const Channel c :
        {Channel::Steering, Channel::Acceleration, Channel::Brakes, Channel::Buttons})
@@ -313,7 +314,7 @@ TEST_F(WarpSession, LineUpGivesTheOffsetThatMeetsTheReferenceAtTheSample) {
     EXPECT_FALSE(session.lineUpAt(c.At));
     EXPECT_EQ(session.presentation(1).OffsetSamples, c.Expected) << c.At;
     EXPECT_EQ(session.presentation(2).OffsetSamples, 1234);
-    session.alignMissing();
+    session.alignMissing(align::AlignReplays);
     EXPECT_TRUE(session.lineUpAt(c.At));
   }
 }
@@ -323,7 +324,7 @@ TEST(WarpCache, KeptAcrossColourChangesDroppedWithTheirReplays) {
       StoreOf({MakeSyntheticDrive(20, 1), MakeSyntheticDrive(20, 2), MakeSyntheticDrive(20, 3)}));
   session.setReference(1);
   ASSERT_EQ(session.missingAlignments().size(), 2u);
-  session.alignMissing();
+  session.alignMissing(align::AlignReplays);
   const WarpedReplay* kept = session.warped(2);
   ASSERT_NE(kept, nullptr);
   session.setColor(2, 0x123456);

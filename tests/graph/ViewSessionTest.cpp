@@ -12,6 +12,7 @@
 #include "GraphCases.h"
 #include "RasterSurface.h"
 #include "ReplayWriter.h"
+#include "align/Align.h"
 #include "graph/GraphGeometry.h"
 #include "graph/ViewSession.h"
 
@@ -303,7 +304,7 @@ TEST(SessionAlignments, OnlyTheCurrentAndThePreviousReferencesPairsAreKept) {
   // Every entry the reference in turn, as clicking down the list does.
   for (int r = 0; r < session.count(); ++r) {
     session.setReference(r);
-    session.alignMissing();
+    session.alignMissing(align::AlignReplays);
     EXPECT_TRUE(session.missingAlignments().empty());
   }
   // A result for a reference that is no longer the reference is not kept.

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "ReplayWriter.h"
+#include "align/Align.h"
 #include "data/dump.h"
 #include "graph/DrawGraph.h"
 #include "graph/ViewSession.h"
@@ -173,7 +174,7 @@ TEST_F(RenderCli, OffsetsWarpAndDeltaDrawTheSessionsPicture) {
       session.setReference(c.WarpTo);
       session.setWarp(true);
       session.setTimeDelta(c.Delta);
-      session.alignMissing();
+      session.alignMissing(align::AlignReplays);
     }
     const QImage png = QImage(m_out).convertToFormat(QImage::Format_RGB888);
     EXPECT_TRUE(png ==
