@@ -19,18 +19,18 @@
 
 namespace {
 
-using traxelo::TInput;
+using traxelo::ReplayStore;
 
 constexpr int kSeconds = 3600 + traxelo::LeadInSeconds;
 constexpr int kWidth = 2560;
 constexpr int kHeight = 1440;
 
-TInput eightHourLongReplays(bool noise) {
-  TInput s;
+ReplayStore eightHourLongReplays(bool noise) {
+  ReplayStore s;
   namespace dm = traxelo::drivermodel;
   const dm::Circuit circuit = dm::MakeCircuit(17);
   for (int i = 0; i < 8; ++i) {
-    traxelo::TInputData data;
+    traxelo::ReplayData data;
     if (noise) {
       data = traxelo::testing::MakeSyntheticDrive(kSeconds, 300u + static_cast<std::uint32_t>(i));
     } else {
@@ -51,7 +51,7 @@ TInput eightHourLongReplays(bool noise) {
 }
 
 void BM_Pyramid(benchmark::State& state) {
-  const traxelo::TInputData drive = traxelo::testing::MakeSyntheticDrive(kSeconds, 5);
+  const traxelo::ReplayData drive = traxelo::testing::MakeSyntheticDrive(kSeconds, 5);
   std::size_t bytes = 0;
   for (auto _ : state) {
     const traxelo::MinMaxPyramid p(drive);
@@ -65,7 +65,7 @@ BENCHMARK(BM_Pyramid)->Unit(benchmark::kMillisecond);
 // Every replay warped onto the first with its delta; the correspondences are made up (a steady
 // 3 % slower run): finding them is the alignment's benchmark.
 void BM_AnalysisRedraw(benchmark::State& state, double seconds, bool noise) {
-  TInput store = eightHourLongReplays(noise);
+  ReplayStore store = eightHourLongReplays(noise);
   traxelo::ViewSession session(store);
   session.setReference(0);
   session.setWarp(true);
@@ -101,7 +101,7 @@ BENCHMARK_CAPTURE(BM_AnalysisRedraw, ten_seconds, 10.0, false)->Unit(benchmark::
 BENCHMARK_CAPTURE(BM_AnalysisRedraw, noise_whole_race, 0.0, true)->Unit(benchmark::kMillisecond);
 
 void BM_AnalysisReadout(benchmark::State& state) {
-  TInput store = eightHourLongReplays(true);
+  ReplayStore store = eightHourLongReplays(true);
   traxelo::ViewSession session(store);
   std::vector<traxelo::ReadoutRow> rows;
   long long k = 0;

@@ -34,7 +34,7 @@ std::int64_t DecodedBytes() {
   static const std::int64_t bytes = [] {
     auto blocks = DecodeReplayStream(OneHourFile());
     if (!blocks) throw std::runtime_error(blocks.error().Message);
-    return static_cast<std::int64_t>(blocks.value().size() * sizeof(TSampleBlock));
+    return static_cast<std::int64_t>(blocks.value().size() * sizeof(SampleBlock));
   }();
   return bytes;
 }
@@ -73,7 +73,7 @@ void SetBytes(benchmark::State& state) {
 // fresh pages (which the whole-load case includes).
 void BM_Decode(benchmark::State& state) {
   const auto& file = OneHourFile();
-  TReplayArray blocks;
+  BlockList blocks;
   for (auto _ : state) {
     if (auto error = DecodeReplayStream(file, blocks)) {
       state.SkipWithError(error->Message.c_str());
@@ -95,9 +95,9 @@ void BM_DecodeEightReplays(benchmark::State& state) {
     files.push_back(
         testing::MakeReplayFile(testing::MakeSyntheticDrive(OneHourSeconds, seed), {40, 20, 0}));
     decodedBytes += static_cast<std::int64_t>(DecodeReplayStream(files.back()).value().size() *
-                                              sizeof(TSampleBlock));
+                                              sizeof(SampleBlock));
   }
-  TReplayArray blocks;
+  BlockList blocks;
   std::size_t next = 0;
   for (auto _ : state) {
     if (auto error = DecodeReplayStream(files[next], blocks)) {
@@ -146,8 +146,8 @@ bool LoadOneByteReads(const std::string& path, LoadedReplay& out) {
   const int fd = ::open(path.c_str(), O_RDONLY);
   if (fd < 0) return false;
   bool ok = ::lseek(fd, static_cast<off_t>(StreamOffset), SEEK_SET) >= 0;
-  TReplayArray result(1);
-  TSampleBlock work{};
+  BlockList result(1);
+  SampleBlock work{};
   std::size_t b = 0;
   std::int8_t c = 1;
   while (ok && c != 0) {

@@ -18,16 +18,16 @@ using traxelo::BackBuffer;
 using traxelo::GraphLayout;
 using traxelo::GraphView;
 using traxelo::PatternSheet;
-using traxelo::TInput;
+using traxelo::ReplayStore;
 
 constexpr int kWidth = 1393;
 constexpr int kHeight = 249;
 // One hour of race plus the lead-in before the start.
 constexpr int kSeconds = 3600 + traxelo::LeadInSeconds;
 
-const TInput& eightHourLongReplays() {
-  static const TInput store = [] {
-    TInput s;
+const ReplayStore& eightHourLongReplays() {
+  static const ReplayStore store = [] {
+    ReplayStore s;
     for (int i = 0; i < 8; ++i) {
       s.AddReplaySlot();
       s.SetEntry(
@@ -49,7 +49,7 @@ GraphView viewFor(int zoom, bool far) {
 
 template <class Draw>
 void runRedraw(benchmark::State& state, Draw draw, int zoom, bool far) {
-  const TInput& store = eightHourLongReplays();
+  const ReplayStore& store = eightHourLongReplays();
   const PatternSheet glyphs = traxelo::LoadGlyphSheet();
   BackBuffer buffer(kWidth, kHeight);
   const GraphView view = viewFor(zoom, far);
@@ -64,7 +64,7 @@ void BM_DrawGraph(benchmark::State& state, int zoom, bool far) {
   traxelo::DrawScratch scratch;
   runRedraw(
       state,
-      [&scratch](const TInput& store, BackBuffer& buffer, const PatternSheet& glyphs,
+      [&scratch](const ReplayStore& store, BackBuffer& buffer, const PatternSheet& glyphs,
                  const GraphView& view, GraphLayout& layout) {
         traxelo::DrawGraph(store, buffer, glyphs, view, layout, scratch);
       },
@@ -74,7 +74,8 @@ void BM_DrawGraph(benchmark::State& state, int zoom, bool far) {
 void BM_DrawGraphReference(benchmark::State& state, int zoom, bool far) {
   runRedraw(
       state,
-      [](const TInput& store, BackBuffer& buffer, const PatternSheet& glyphs, const GraphView& view,
+      [](const ReplayStore& store, BackBuffer& buffer, const PatternSheet& glyphs,
+         const GraphView& view,
          GraphLayout& layout) { traxelo::DrawGraphReference(store, buffer, glyphs, view, layout); },
       zoom, far);
 }
@@ -83,7 +84,7 @@ void BM_DrawGraphReference(benchmark::State& state, int zoom, bool far) {
 // session as the window does it. The correspondences are made up (a steady 3 % slower run):
 // finding them is the alignment's benchmark, not the redraw's.
 void BM_DrawGraphWarpDelta(benchmark::State& state, int zoom, bool far) {
-  TInput store = eightHourLongReplays();
+  ReplayStore store = eightHourLongReplays();
   traxelo::ViewSession session(store);
   const GraphView view = viewFor(zoom, far);
   for (const traxelo::Channel c : {traxelo::Channel::Steering, traxelo::Channel::Acceleration,
@@ -121,7 +122,7 @@ BENCHMARK_CAPTURE(BM_DrawGraphReference, zoom20_far, 20, true)->Unit(benchmark::
 // The readout's work for one pointer position: the column's sample from the running sum, then
 // the values of all eight replays.
 void BM_Readout(benchmark::State& state, int zoom, bool far) {
-  TInput store = eightHourLongReplays();
+  ReplayStore store = eightHourLongReplays();
   traxelo::ViewSession session(store);
   session.setSurfaceSize(kWidth, kHeight);
   session.setZoom(zoom);
@@ -138,7 +139,7 @@ void BM_Readout(benchmark::State& state, int zoom, bool far) {
 
 // A wheel step: the anchored zoom and scroll, then the one redraw it costs.
 void BM_WheelStep(benchmark::State& state) {
-  TInput store = eightHourLongReplays();
+  ReplayStore store = eightHourLongReplays();
   traxelo::ViewSession session(store);
   for (const traxelo::Channel c : {traxelo::Channel::Steering, traxelo::Channel::Acceleration,
                                    traxelo::Channel::Brakes, traxelo::Channel::Buttons})

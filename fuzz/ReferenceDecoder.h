@@ -16,9 +16,9 @@ namespace traxelo::fuzzing {
 //
 // `priorBlocks` whole blocks of `prior` may be taken as decoded before the stream starts: they
 // count towards the length limit and leave `prior` in the work buffer, but are not in the result.
-inline Expected<TReplayArray> ReferenceDecode(std::span<const std::uint8_t> file,
-                                              std::size_t priorBlocks = 0,
-                                              const TSampleBlock& prior = {}) {
+inline Expected<BlockList> ReferenceDecode(std::span<const std::uint8_t> file,
+                                           std::size_t priorBlocks = 0,
+                                           const SampleBlock& prior = {}) {
   std::size_t pos = StreamOffset;
   const auto readByte = [&](std::uint8_t& v) {
     if (pos >= file.size()) return false;
@@ -33,8 +33,8 @@ inline Expected<TReplayArray> ReferenceDecode(std::span<const std::uint8_t> file
     return (wholeBlocks + 2) / 4 > std::size_t{LeadInSeconds} + MaxReplaySeconds;
   };
   if (priorBlocks != 0 && tooLong(priorBlocks)) return ReplayTooLong();
-  TReplayArray result(1);
-  TSampleBlock work = prior;
+  BlockList result(1);
+  SampleBlock work = prior;
   std::size_t b = 0;
   for (;;) {
     int i = 0;

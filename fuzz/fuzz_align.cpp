@@ -40,14 +40,14 @@ PatternSheet SmallGlyphs() {
 }
 
 // A replay from bytes: sample k of channel c is byte 4 × (k / hold) + c, cycling.
-TInputData MakeRun(std::span<const std::uint8_t> bytes, int hold, int seconds) {
-  TInputData d;
+ReplayData MakeRun(std::span<const std::uint8_t> bytes, int hold, int seconds) {
+  ReplayData d;
   if (bytes.empty()) return d;
   d.Seconds = seconds;
   for (const Channel c :
        {Channel::Steering, Channel::Acceleration, Channel::Brakes, Channel::Buttons}) {
-    std::vector<TSampleBlock>& blocks = ChannelBlocks(d, c);
-    blocks.assign(static_cast<std::size_t>(seconds), TSampleBlock{});
+    std::vector<SampleBlock>& blocks = ChannelBlocks(d, c);
+    blocks.assign(static_cast<std::size_t>(seconds), SampleBlock{});
     for (int k = 0; k < seconds * SamplesPerSecond; ++k) {
       const std::size_t at =
           (4 * static_cast<std::size_t>(k / hold) + static_cast<std::size_t>(c)) % bytes.size();
@@ -59,9 +59,9 @@ TInputData MakeRun(std::span<const std::uint8_t> bytes, int hold, int seconds) {
   return d;
 }
 
-int SamplesOf(const TInputData& d) { return d.Seconds * SamplesPerSecond; }
+int SamplesOf(const ReplayData& d) { return d.Seconds * SamplesPerSecond; }
 
-void CheckAlignment(const align::Alignment& a, const TInputData& reference, const TInputData& run,
+void CheckAlignment(const align::Alignment& a, const ReplayData& reference, const ReplayData& run,
                     bool identical) {
   const int nR = SamplesOf(reference);
   const int nS = SamplesOf(run);
@@ -96,10 +96,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t half = bytes.size() * (1 + settings[6] % 7) / 8;
   const int holdR = 1 + settings[7] % 16;
   const int holdS = 1 + (settings[7] >> 4);
-  const TInputData reference =
+  const ReplayData reference =
       MakeRun(bytes.first(half), holdR, std::min<int>(LongestSeconds, settings[8] % 64));
   const bool identical = settings[6] & 0x80;
-  const TInputData run = identical ? reference
+  const ReplayData run = identical ? reference
                                    : MakeRun(bytes.subspan(half), holdS,
                                              std::min<int>(LongestSeconds, settings[9] % 64));
 
@@ -110,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The warped run holds, at every reference sample, the run's sample at the mapped place.
   const WarpedReplay warped = WarpReplay(run, a.Correspondence);
   Check(warped.DeltaSamples == a.DeltaSamples, "the warp and the alignment end the delta apart");
-  const WarpedReplay judged = WarpReplay(run, a);
+  const WarpedReplay judged = WarpReplay(run, align::JudgedCorrespondence(reference, run));
   Check(judged.Map == warped.Map && judged.Confident == a.Confident && judged.Match == a.Match,
         "the warp from the alignment lost its match");
   for (int i = 0; i < static_cast<int>(a.Correspondence.size()); ++i) {
@@ -123,8 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The redraw with the reference shifted, the run warped onto it (or shifted by its own
   // offset) and the delta trace up to where the run ends, fast against plain.
   if (SamplesOf(reference) == 0 || SamplesOf(run) == 0) return 0;
-  TInput store;
-  for (const TInputData* d : {&reference, &run}) {
+  ReplayStore store;
+  for (const ReplayData* d : {&reference, &run}) {
     store.AddReplaySlot();
     store.SetEntry(store.Count() - 1, *d, {settings[10], 90, 200});
   }

@@ -56,7 +56,7 @@ std::vector<std::uint8_t> MakeFile(std::span<const std::uint8_t> stream, std::si
   return file;
 }
 
-void Redraw(const TInput& store, const std::uint8_t* settings) {
+void Redraw(const ReplayStore& store, const std::uint8_t* settings) {
   static const PatternSheet glyphs = SmallGlyphs();
   const int width = 1 + settings[4] % 96;
   const int height = 1 + settings[5] % 80;
@@ -121,10 +121,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // last were the stream to end after the run just decoded. The filler is known, so it starts
   // after the filler (a day of it byte by byte would take the fuzzer's time); its error offsets
   // then count from the stream without the filler.
-  TSampleBlock fillerBlock;
+  SampleBlock fillerBlock;
   fillerBlock.fill(settings[7]);
   auto reference = fuzzing::ReferenceDecode(filler == 0 ? file : MakeFile(stream, 0, 0), filler,
-                                            filler == 0 ? TSampleBlock{} : fillerBlock);
+                                            filler == 0 ? SampleBlock{} : fillerBlock);
   Check(reference.has_value() == read.has_value(), "reader and plain decoder disagree on failure");
   if (!read) {
     ReplayError expected = reference.error();
@@ -134,16 +134,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     Check(read.error() == expected, "reader and plain decoder report different errors");
   } else {
-    const TInputData& d = read.value().Data;
-    const TReplayArray& tail = reference.value();
+    const ReplayData& d = read.value().Data;
+    const BlockList& tail = reference.value();
     Check(d.Seconds >= 0 && d.Seconds <= LongestEntry, "a replay passed the length limit");
     Check(static_cast<std::size_t>(d.Seconds) == (filler + tail.size()) / 4,
           "reader and plain decoder give other lengths");
-    const auto block = [&](std::size_t k) -> const TSampleBlock& {
+    const auto block = [&](std::size_t k) -> const SampleBlock& {
       return k < filler ? fillerBlock : tail[k - filler];
     };
-    const std::vector<TSampleBlock>* channels[4] = {&d.Steering, &d.Acceleration, &d.Brakes,
-                                                    &d.Buttons};
+    const std::vector<SampleBlock>* channels[4] = {&d.Steering, &d.Acceleration, &d.Brakes,
+                                                   &d.Buttons};
     for (std::size_t c = 0; c < 4; ++c) {
       Check(channels[c]->size() == static_cast<std::size_t>(d.Seconds), "channel length");
       for (std::size_t k = 0; k < channels[c]->size(); ++k)
@@ -167,11 +167,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // The store: a failed load leaves it as it was, a good one appends exactly the replay.
-  TInput store;
+  ReplayStore store;
   const auto first = DecodeReplayFile(testing::MakeReplayFile(std::vector<std::uint8_t>{0x00}));
   store.AddReplaySlot();
   store.SetEntry(0, first.value().Data, {1, 2, 3});
-  const TInput before = store;
+  const ReplayStore before = store;
   testing::MemorySource again(file, pieces);
   const auto loaded = LoadReplay(store, again);
   Check(loaded.has_value() == read.has_value(), "LoadReplay and ReadReplay disagree");

@@ -34,24 +34,24 @@ void CheckFile(std::span<const std::uint8_t> file) {
     return;
   }
 
-  const TReplayArray& a = blocks.value();
+  const BlockList& a = blocks.value();
   Check(a == expected.value(), "decoder and reference give different blocks");
   Check(a.size() >= 2, "fewer than the two trailing blocks");
-  Check(a.back() == TSampleBlock{}, "last block is not the zero block");
+  Check(a.back() == SampleBlock{}, "last block is not the zero block");
 
-  const TInputData& d = loaded.value().Data;
+  const ReplayData& d = loaded.value().Data;
   Check(d.Seconds >= 0 && static_cast<std::size_t>(d.Seconds) == a.size() / 4,
         "Seconds is not blocks div 4");
-  const std::vector<TSampleBlock>* channels[4] = {&d.Steering, &d.Acceleration, &d.Brakes,
-                                                  &d.Buttons};
+  const std::vector<SampleBlock>* channels[4] = {&d.Steering, &d.Acceleration, &d.Brakes,
+                                                 &d.Buttons};
   for (std::size_t c = 0; c < 4; ++c) {
     Check(channels[c]->size() == static_cast<std::size_t>(d.Seconds), "channel size");
     for (std::size_t s = 0; s < channels[c]->size(); ++s)
       Check((*channels[c])[s] == a[4 * s + c], "channel block is not its decoded block");
   }
 
-  const TReplayColor stored{file[ColorOffset], file[ColorOffset + 1], file[ColorOffset + 2]};
-  const TReplayColor color = loaded.value().Color;
+  const ReplayColor stored{file[ColorOffset], file[ColorOffset + 1], file[ColorOffset + 2]};
+  const ReplayColor color = loaded.value().Color;
   Check(color == BrightenColor(stored.Red, stored.Green, stored.Blue), "colour not brightened");
   Check(color.Red > stored.Red || stored.Red == 255, "brightening lowered red");
   Check(color.Green > stored.Green || stored.Green == 255, "brightening lowered green");
@@ -64,7 +64,7 @@ void CheckFile(std::span<const std::uint8_t> file) {
   Check(again.value().Data == d, "re-encoded channels read back differently");
 
   // A filled store entry holds exactly what was decoded.
-  TInput store;
+  ReplayStore store;
   Check(store.AddReplaySlot(), "AddReplaySlot refused an empty store");
   store.SetEntry(0, d, color);
   Check(store.Count() == 1 && store.Data().size() == 1 && store.Visible().size() == 1 &&

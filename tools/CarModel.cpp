@@ -245,7 +245,7 @@ Run Drive(const Circuit& circuit, const Driver& driver, int laps) {
 
   const int seconds = n / SamplesPerSecond;
   run.Position.resize(static_cast<std::size_t>(seconds * SamplesPerSecond));
-  TInputData& d = run.Data;
+  ReplayData& d = run.Data;
   d.Seconds = seconds;
   d.Steering.resize(seconds);
   d.Acceleration.resize(seconds);
@@ -270,8 +270,8 @@ Run Truncate(const Run& run, int samples) {
   const int n = seconds * SamplesPerSecond;
   Run cut;
   cut.Data.Seconds = seconds;
-  const auto first = [&](const std::vector<TSampleBlock>& v) {
-    return std::vector<TSampleBlock>(v.begin(), v.begin() + seconds);
+  const auto first = [&](const std::vector<SampleBlock>& v) {
+    return std::vector<SampleBlock>(v.begin(), v.begin() + seconds);
   };
   cut.Data.Steering = first(run.Data.Steering);
   cut.Data.Acceleration = first(run.Data.Acceleration);

@@ -64,7 +64,7 @@ struct CornerPass {
 
 /// A driven race with its truth.
 struct Run {
-  TInputData Data;
+  ReplayData Data;
   std::vector<double> Position;  ///< metres from the line, summed over laps, per sample
   std::vector<int> Crossings;    ///< samples where laps 2, 3 … begin, and the finish
   std::vector<CornerPass> Corners;

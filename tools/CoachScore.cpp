@@ -192,7 +192,7 @@ void ScoreRun(const Case& c, const carmodel::Run& run, const coach::RunCoaching&
 }
 
 void ScoreCase(const Case& c, Tally& t) {
-  const TInputData* donors[] = {&c.Reference.Data};
+  const ReplayData* donors[] = {&c.Reference.Data};
   ScoreLaps(c.Reference, coach::FindLaps(c.Reference.Data), t);
   ScoreLaps(c.Null, coach::FindLaps(c.Null.Data), t);
   ScoreLaps(c.Perturbed, coach::FindLaps(c.Perturbed.Data), t);

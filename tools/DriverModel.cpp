@@ -329,7 +329,7 @@ Run Drive(const Circuit& circuit, const Driver& driver, double laps) {
   }
 
   const int seconds = n / SamplesPerSecond;
-  run.Data = TInputData{};
+  run.Data = ReplayData{};
   run.Data.Seconds = seconds;
   run.Data.Steering.resize(seconds);
   run.Data.Acceleration.resize(seconds);

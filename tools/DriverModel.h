@@ -62,7 +62,7 @@ struct Stop {
 
 /// A driven run: the replay's channels and, for every sample, where the car was.
 struct Run {
-  TInputData Data;
+  ReplayData Data;
   /// Metres from the start line, summed over laps; 0 before and at the race start.
   std::vector<double> Position;
   /// Samples where the driver starts to brake (brake rises from 0), race part only.

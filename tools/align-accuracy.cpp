@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
     const auto a = align::Align(pair.Reference.Data, pair.Other.Data);
     const auto truth = drivermodel::TrueCorrespondence(pair.Reference, pair.Other);
     for (std::size_t i = 0; i < truth.size(); i += 4) {
-      const auto at = [](const TInputData& d, std::size_t k) {
+      const auto at = [](const ReplayData& d, std::size_t k) {
         return static_cast<int>(
             static_cast<std::int8_t>(d.Steering[k / SamplesPerSecond][k % SamplesPerSecond]));
       };

@@ -12,7 +12,7 @@
 
 namespace {
 
-using traxelo::TReplayColor;
+using traxelo::ReplayColor;
 using traxelo::drivermodel::InputStyle;
 
 struct Sample {
@@ -20,7 +20,7 @@ struct Sample {
   const char* Description;
   std::uint32_t Seed;
   InputStyle Style;
-  TReplayColor StoredColor;
+  ReplayColor StoredColor;
 };
 
 const Sample Samples[] = {

@@ -275,7 +275,7 @@ struct RaceResult {
   double Match = 0;
 };
 
-RaceResult WarpRace(const TInputData& reference, const TInputData& run) {
+RaceResult WarpRace(const ReplayData& reference, const ReplayData& run) {
   const int halfWidth = HalfWidthFor(reference, run);
   const WithoutStops rCut = CutStops(RaceChannelsOf(reference));
   const WithoutStops sCut = CutStops(RaceChannelsOf(run));
@@ -310,7 +310,7 @@ RaceResult WarpRace(const TInputData& reference, const TInputData& run) {
 
 }  // namespace
 
-Alignment Align(const TInputData& reference, const TInputData& run) {
+Alignment Align(const ReplayData& reference, const ReplayData& run) {
   Alignment out;
   const int nR = reference.Seconds * SamplesPerSecond;
   const int nS = run.Seconds * SamplesPerSecond;
@@ -341,19 +341,13 @@ Alignment Align(const TInputData& reference, const TInputData& run) {
   return out;
 }
 
-std::vector<std::int32_t> AlignReplays(const TInputData& reference, const TInputData& run) {
-  return Align(reference, run).Correspondence;
+Correspondence JudgedCorrespondence(const ReplayData& reference, const ReplayData& run) {
+  Alignment a = Align(reference, run);
+  return {std::move(a.Correspondence), a.Match, a.Confident};
 }
 
-std::size_t SamplesWithDelta(std::span<const std::int32_t> correspondence, std::size_t runSamples) {
-  if (runSamples == 0) return 0;
-  // The run ends where the correspondence first reaches its last sample, unless that is the
-  // reference's own end.
-  const auto last = std::find(correspondence.begin(), correspondence.end(),
-                              static_cast<std::int32_t>(runSamples - 1));
-  return last == correspondence.end() || last + 1 == correspondence.end()
-             ? correspondence.size()
-             : static_cast<std::size_t>(last - correspondence.begin()) + 1;
+std::vector<std::int32_t> AlignReplays(const ReplayData& reference, const ReplayData& run) {
+  return Align(reference, run).Correspondence;
 }
 
 double TimeDeltaAt(std::span<const std::int32_t> correspondence, std::size_t i) {

@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "data/Correspondence.h"
 #include "data/ReplayStore.h"
 
 namespace traxelo::align {
@@ -38,19 +39,19 @@ struct Alignment {
 };
 
 /// The alignment of `run` to `reference`, with its match and where the run ends.
-Alignment Align(const TInputData& reference, const TInputData& run);
+Alignment Align(const ReplayData& reference, const ReplayData& run);
 
 /// For every sample i of `reference`, the sample j(i) of `run` where the car was at the same
 /// place on the track, found from the inputs alone. The result has one entry per reference
 /// sample; it never decreases, stays within 0 ≤ j < the run's sample count, and maps the lead-in
 /// to itself. Identical replays give j(i) = i. Empty when either replay holds no sample.
 /// Time and memory grow linearly with the replays' length.
-std::vector<std::int32_t> AlignReplays(const TInputData& reference, const TInputData& run);
+std::vector<std::int32_t> AlignReplays(const ReplayData& reference, const ReplayData& run);
 
-/// How many reference samples, from the first, have a delta in a correspondence to a run of
-/// `runSamples` samples: up to the first that reaches the run's last sample, unless that is the
-/// last reference sample (then all of them). 0 for a run without samples.
-std::size_t SamplesWithDelta(std::span<const std::int32_t> correspondence, std::size_t runSamples);
+using traxelo::SamplesWithDelta;
+
+/// `Align` as the graph takes it: the correspondence with the match and its judgement.
+Correspondence JudgedCorrespondence(const ReplayData& reference, const ReplayData& run);
 
 /// How far the run is behind the reference at reference sample i, in seconds: (j(i) − i) / 32.
 /// Positive where the run is slower.

@@ -12,11 +12,11 @@ namespace {
 constexpr int LeadInSamples = LeadInSeconds * SamplesPerSecond;
 }  // namespace
 
-RaceChannels RaceChannelsOf(const TInputData& d) {
+RaceChannels RaceChannelsOf(const ReplayData& d) {
   RaceChannels out;
   const std::size_t n = static_cast<std::size_t>(d.Seconds) * SamplesPerSecond;
   if (n <= LeadInSamples) return out;
-  const auto part = [&](const std::vector<TSampleBlock>& blocks, bool isSigned, float scale) {
+  const auto part = [&](const std::vector<SampleBlock>& blocks, bool isSigned, float scale) {
     std::vector<float> x;
     x.reserve(n - LeadInSamples);
     for (std::size_t k = LeadInSamples; k < n; ++k) {
@@ -89,9 +89,9 @@ constexpr int SmoothHalfWidth = 4;
 constexpr int DigitalHalfWidth = 8;
 
 // Whether the steering comes from keys: nearly every sample off the centre is at full lock.
-bool IsDigital(const std::vector<TSampleBlock>& steering) {
+bool IsDigital(const std::vector<SampleBlock>& steering) {
   std::int64_t off = 0, full = 0;
-  for (const TSampleBlock& b : steering) {
+  for (const SampleBlock& b : steering) {
     for (std::uint8_t v : b) {
       const int x = static_cast<std::int8_t>(v);
       if (x != 0) ++off;
@@ -108,7 +108,7 @@ constexpr int TurnSpan = 3;
 // Two boxes make a triangle: it turns keyboard taps into their average and keeps a wheel's curve.
 std::vector<float> Smooth(const std::vector<float>& x, int h) { return Box(Box(x, h), h); }
 
-int HalfWidthFor(const TInputData& a, const TInputData& b) {
+int HalfWidthFor(const ReplayData& a, const ReplayData& b) {
   return IsDigital(a.Steering) || IsDigital(b.Steering) ? DigitalHalfWidth : SmoothHalfWidth;
 }
 

@@ -15,7 +15,7 @@ struct RaceChannels {
 };
 
 /// The race part of `data`; empty when it holds no more than the lead-in.
-RaceChannels RaceChannelsOf(const TInputData& data);
+RaceChannels RaceChannelsOf(const ReplayData& data);
 
 /// The features of one run at one level of the pyramid.
 struct Features {
@@ -30,7 +30,7 @@ struct Features {
 std::vector<float> Smooth(const std::vector<float>& x, int h);
 
 /// The smoothing half-width for two replays: wider when either steers with keys.
-int HalfWidthFor(const TInputData& a, const TInputData& b);
+int HalfWidthFor(const ReplayData& a, const ReplayData& b);
 
 /// The finest level's features of a race part.
 Features BaseFeatures(const RaceChannels& channels, int halfWidth);

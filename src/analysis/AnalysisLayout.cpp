@@ -161,7 +161,7 @@ double DeltaRow(const LaneBox& box, double scale, const DeltaAxis& axis, double 
   return bottom - (bottom - top) * (seconds - axis.Low) / (axis.High - axis.Low);
 }
 
-TColor RunDrawColor(TColor fileColor, int row, RunPalette palette) {
+PackedColor RunDrawColor(PackedColor fileColor, int row, RunPalette palette) {
   if (palette == RunPalette::Distinct)
     return ReadableOnBlack(DistinctColours[static_cast<std::size_t>(row) % DistinctColours.size()]);
   return ReadableOnBlack(fileColor);

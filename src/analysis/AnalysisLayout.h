@@ -98,7 +98,7 @@ double DeltaRow(const LaneBox& box, double scale, const DeltaAxis& axis, double 
 enum class RunPalette { File, Distinct };
 
 /// Eight colours that colour-blind readers tell apart, all readable on black.
-inline constexpr std::array<TColor, 8> DistinctColours = {
+inline constexpr std::array<PackedColor, 8> DistinctColours = {
     0x009FE6,  // orange (colour values are red + 256 × green + 65536 × blue)
     0xE9B456,  // sky blue
     0x739E00,  // bluish green
@@ -111,6 +111,6 @@ inline constexpr std::array<TColor, 8> DistinctColours = {
 
 /// The colour run `row` (its position among the loaded replays) is drawn in: the file's colour
 /// made readable on black, or the palette's.
-TColor RunDrawColor(TColor fileColor, int row, RunPalette palette);
+PackedColor RunDrawColor(PackedColor fileColor, int row, RunPalette palette);
 
 }  // namespace traxelo

@@ -15,7 +15,7 @@ constexpr double kTickSpacing = 70;
 // The delta lane gets a tick per this many logical pixels of its height, two at least.
 constexpr int kDeltaTickSpacing = 28;
 
-const TInputData& SourceData(const ViewSession& s, const GraphExtras& e, int i) {
+const ReplayData& SourceData(const ViewSession& s, const GraphExtras& e, int i) {
   const ReplaySource src = e.source(i);
   return src.Data != nullptr ? *src.Data : s.store().Data()[static_cast<std::size_t>(i)];
 }
@@ -52,7 +52,7 @@ ColumnSpan SpanOf(int lowRow, int highRow, int lineFrom, int lineTo, int lineWid
   return span;
 }
 
-int SampleValue(const TInputData& d, Lane lane, long long k) {
+int SampleValue(const ReplayData& d, Lane lane, long long k) {
   const auto block = static_cast<std::size_t>(k / SamplesPerSecond);
   const auto at = static_cast<std::size_t>(k % SamplesPerSecond);
   switch (lane) {
@@ -82,12 +82,12 @@ class SceneBuilder {
   void build();
 
  private:
-  LaneTrace& nextTrace(Lane lane, int replay, TColor color);
+  LaneTrace& nextTrace(Lane lane, int replay, PackedColor color);
   void valueTrace(LaneTrace& t, const LaneBox& box, const MinMaxPyramid& p, long long offset);
   void deltaTrace(LaneTrace& t, const LaneBox& box, const DeltaPyramid& p, long long from);
   void flatDelta(LaneTrace& t, const LaneBox& box, long long from, long long count);
-  void buttonRow(int row, TColor color, const MinMaxPyramid& p, long long offset);
-  void addMark(int row, int kind, int left, int right, TColor color);
+  void buttonRow(int row, PackedColor color, const MinMaxPyramid& p, long long offset);
+  void addMark(int row, int kind, int left, int right, PackedColor color);
   void columnStarts();
   DeltaAxis deltaAxis(const LaneBox& box);
 
@@ -99,7 +99,7 @@ class SceneBuilder {
   bool m_envelope = false;
   double m_pixelsPerSample = 0;
   std::vector<int> m_runs;  ///< visible store indices in row order
-  std::vector<TColor> m_colors;
+  std::vector<PackedColor> m_colors;
   std::array<long long, 6> m_openMark{};
 };
 
@@ -116,7 +116,7 @@ void SceneBuilder::columnStarts() {
   }
 }
 
-LaneTrace& SceneBuilder::nextTrace(Lane lane, int replay, TColor color) {
+LaneTrace& SceneBuilder::nextTrace(Lane lane, int replay, PackedColor color) {
   if (m_scene.TraceCount == m_scene.Traces.size()) m_scene.Traces.emplace_back();
   LaneTrace& t = m_scene.Traces[m_scene.TraceCount++];
   t.Which = lane;
@@ -134,7 +134,7 @@ LaneTrace& SceneBuilder::nextTrace(Lane lane, int replay, TColor color) {
 void SceneBuilder::valueTrace(LaneTrace& t, const LaneBox& box, const MinMaxPyramid& p,
                               long long offset) {
   const long long n = p.samples();
-  const TInputData& d = p.data();
+  const ReplayData& d = p.data();
   const int lw = m_scene.LineWidth;
   if (m_envelope) {
     const RowTable rows = MakeRowTable(box, m_view.Scale);
@@ -237,7 +237,7 @@ void SceneBuilder::flatDelta(LaneTrace& t, const LaneBox& box, long long from, l
   t.Points.push_back({static_cast<float>((b - r.From) * m_pixelsPerSample), static_cast<float>(y)});
 }
 
-void SceneBuilder::addMark(int row, int kind, int left, int right, TColor color) {
+void SceneBuilder::addMark(int row, int kind, int left, int right, PackedColor color) {
   // A one-sample press stays a visible mark at any zoom.
   right = std::max(right, left + DevicePixels(2, m_view.Scale));
   long long& open = m_openMark[static_cast<std::size_t>(kind)];
@@ -252,7 +252,7 @@ void SceneBuilder::addMark(int row, int kind, int left, int right, TColor color)
   m_scene.Marks.push_back({row, kind, left, right, color});
 }
 
-void SceneBuilder::buttonRow(int row, TColor color, const MinMaxPyramid& p, long long offset) {
+void SceneBuilder::buttonRow(int row, PackedColor color, const MinMaxPyramid& p, long long offset) {
   m_openMark.fill(-1);
   const long long n = p.samples();
   const auto addKinds = [&](unsigned kinds, int left, int right) {
@@ -293,7 +293,7 @@ DeltaAxis SceneBuilder::deltaAxis(const LaneBox& box) {
     if (i == ref) continue;
     const WarpedReplay* w = m_session.warped(i);
     if (w == nullptr) continue;
-    const DeltaPyramid& p = m_cache.delta(m_session.id(i), m_session.id(ref), w->Map);
+    const DeltaPyramid& p = m_cache.delta(m_session.id(i), m_session.id(ref), w->deltaMap());
     const long long from = m_extras.source(i).Offset;
     const ValueExtent e = p.extent(static_cast<long long>(std::floor(r.From)) - from,
                                    static_cast<long long>(std::ceil(r.To)) - from);
@@ -306,7 +306,7 @@ DeltaAxis SceneBuilder::deltaAxis(const LaneBox& box) {
 }
 
 void SceneBuilder::build() {
-  const TInput& store = m_session.store();
+  const ReplayStore& store = m_session.store();
   m_extras = m_session.extras();
   for (int i = 0; i < store.Count(); ++i) {
     if (store.Visible()[static_cast<std::size_t>(i)] == 0) continue;
@@ -361,7 +361,7 @@ void SceneBuilder::build() {
       const WarpedReplay* w = m_session.warped(i);
       if (w == nullptr) continue;
       LaneTrace& t = nextTrace(Lane::Delta, i, m_colors[row]);
-      deltaTrace(t, *box, m_cache.delta(m_session.id(i), m_session.id(ref), w->Map),
+      deltaTrace(t, *box, m_cache.delta(m_session.id(i), m_session.id(ref), w->deltaMap()),
                  m_extras.source(i).Offset);
     }
   }
@@ -382,7 +382,7 @@ ColumnSpan LineSpan(int a, int b, int lineWidth) {
 TimeRange WholeRace(const ViewSession& session) {
   // Every replay where its own samples lie: a warped run is drawn inside its reference's span,
   // so the range depends neither on visibility nor on which correspondences have arrived.
-  const TInput& store = session.store();
+  const ReplayStore& store = session.store();
   long long from = 0;
   long long to = RaceStartSample;
   for (int i = 0; i < store.Count(); ++i) {

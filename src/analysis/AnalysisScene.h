@@ -51,7 +51,7 @@ struct TracePoint {
 struct LaneTrace {
   Lane Which = Lane::Steering;
   int Replay = 0;  ///< store index
-  TColor Color = 0;
+  PackedColor Color = 0;
   bool Envelope = false;
   std::vector<ColumnSpan> Columns;  ///< Width entries when Envelope
   std::vector<TracePoint> Points;   ///< consecutive samples, when not
@@ -63,7 +63,7 @@ struct ButtonMark {
   int Kind = 0;   ///< the glyph pattern, 0 … 5
   int Left = 0;   ///< first device column
   int Right = 0;  ///< one past the last
-  TColor Color = 0;
+  PackedColor Color = 0;
 };
 
 /// Everything the analysis painter draws, in device pixels.

@@ -8,7 +8,7 @@ namespace traxelo {
 
 namespace {
 
-std::uint8_t RawAt(const std::vector<TSampleBlock>& blocks, long long k) {
+std::uint8_t RawAt(const std::vector<SampleBlock>& blocks, long long k) {
   return blocks[static_cast<std::size_t>(k / SamplesPerSecond)]
                [static_cast<std::size_t>(k % SamplesPerSecond)];
 }
@@ -25,7 +25,7 @@ unsigned ButtonKindBit(std::uint8_t code) {
   return pattern < 0 ? 0u : 1u << pattern;
 }
 
-long long MinMaxPyramid::SamplesOf(const TInputData& data) {
+long long MinMaxPyramid::SamplesOf(const ReplayData& data) {
   long long seconds = std::max(0, data.Seconds);
   for (const Channel c :
        {Channel::Steering, Channel::Acceleration, Channel::Brakes, Channel::Buttons})
@@ -33,7 +33,7 @@ long long MinMaxPyramid::SamplesOf(const TInputData& data) {
   return seconds * SamplesPerSecond;
 }
 
-MinMaxPyramid::MinMaxPyramid(const TInputData& data) : m_data(&data) {
+MinMaxPyramid::MinMaxPyramid(const ReplayData& data) : m_data(&data) {
   m_samples = SamplesOf(data);
   m_steering.build(
       m_samples, [&](long long k) { return ValueOf(Channel::Steering, RawAt(data.Steering, k)); });

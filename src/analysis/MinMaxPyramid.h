@@ -73,14 +73,14 @@ class MinMaxLevels {
 /// (about 0.4 MiB an hour), never by the main window.
 class MinMaxPyramid {
  public:
-  explicit MinMaxPyramid(const TInputData& data);
+  explicit MinMaxPyramid(const ReplayData& data);
 
   /// Samples the replay holds in every channel.
   long long samples() const { return m_samples; }
   /// The samples a replay holds in every channel.
-  static long long SamplesOf(const TInputData& data);
+  static long long SamplesOf(const ReplayData& data);
   /// The same replay after the store moved it.
-  void rebind(const TInputData& data) { m_data = &data; }
+  void rebind(const ReplayData& data) { m_data = &data; }
   /// Extent of samples first … last of steering (signed), throttle or brakes (0 … 255).
   ValueExtent extent(Channel channel, long long first, long long last) const;
   /// Sum of samples first … last of steering, throttle or brakes (clamped to the replay).
@@ -90,10 +90,10 @@ class MinMaxPyramid {
   /// Memory the levels take.
   std::size_t bytes() const;
   /// The replay the pyramid was built from (its samples are read at the edges of a run).
-  const TInputData& data() const { return *m_data; }
+  const ReplayData& data() const { return *m_data; }
 
  private:
-  const TInputData* m_data;
+  const ReplayData* m_data;
   long long m_samples = 0;
   MinMaxLevels<std::int8_t> m_steering;
   MinMaxLevels<std::uint8_t> m_throttle;

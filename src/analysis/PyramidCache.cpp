@@ -13,7 +13,7 @@ void PyramidCache::endFrame() {
 }
 
 const MinMaxPyramid& PyramidCache::replay(long long runId, long long referenceId,
-                                          const TInputData& data) {
+                                          const ReplayData& data) {
   Entry<MinMaxPyramid>& e = m_replays[{runId, referenceId}];
   e.Used = true;
   // Ids are never reused, so an entry with this key holds these samples; the store may have

@@ -21,7 +21,7 @@ class PyramidCache {
 
   /// The pyramid of replay `runId` (drawn through `referenceId`'s correspondence, 0 for its own
   /// samples), whose samples are `data`.
-  const MinMaxPyramid& replay(long long runId, long long referenceId, const TInputData& data);
+  const MinMaxPyramid& replay(long long runId, long long referenceId, const ReplayData& data);
   /// The delta pyramid of the correspondence `map` of run `runId` onto `referenceId`.
   const DeltaPyramid& delta(long long runId, long long referenceId,
                             std::span<const std::int32_t> map);

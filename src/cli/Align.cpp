@@ -172,7 +172,7 @@ int RunAlign(int argc, char** argv) {
     return UsageError("align",
                       files.size() < 2 ? "needs REFERENCE and RUN" : "takes exactly two files");
 
-  std::vector<TInputData> data;
+  std::vector<ReplayData> data;
   for (const std::string& file : files) {
     auto replay = ReadReplay(file);
     if (!replay) {

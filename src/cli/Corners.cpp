@@ -186,13 +186,13 @@ int RunCorners(int argc, char** argv) {
   if (files.size() < 2) return UsageError("corners", "needs REFERENCE and at least one RUN");
 
   // Everything is loaded before anything is written, so a failing file leaves stdout empty.
-  std::vector<TInputData> data;
+  std::vector<ReplayData> data;
   for (const std::string& file : files) {
     auto replay = ReadReplay(file);
     if (!replay) return Failure("", file + ": " + replay.error().Message + ".");
     data.push_back(std::move(replay.value().Data));
   }
-  std::vector<const TInputData*> donors;
+  std::vector<const ReplayData*> donors;
   for (std::size_t f = 1; f < data.size(); ++f) donors.push_back(&data[f]);
   const coach::Reference reference = coach::ReadReference(data[0], donors);
 

@@ -62,7 +62,7 @@ int RunLaps(int argc, char** argv) {
   if (files.empty()) return UsageError("laps", "no FILE given");
 
   int status = ExitOk;
-  std::vector<TInputData> data(files.size());
+  std::vector<ReplayData> data(files.size());
   std::vector<bool> loaded(files.size(), false);
   std::vector<std::string> errors(files.size());
   for (std::size_t f = 0; f < files.size(); ++f) {
@@ -88,7 +88,7 @@ int RunLaps(int argc, char** argv) {
       continue;
     }
     // The other files of the call lend their finish to a race that was cut short.
-    std::vector<const TInputData*> donors;
+    std::vector<const ReplayData*> donors;
     for (std::size_t o = 0; o < files.size(); ++o)
       if (o != f && loaded[o]) donors.push_back(&data[o]);
     const std::vector<coach::Lap> laps = coach::FindLaps(data[f], donors);

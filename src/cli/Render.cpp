@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "align/Align.h"
 #include "cli/CommandLine.h"
 #include "cli/ExitCodes.h"
 #include "cli/OutputFile.h"
@@ -146,7 +147,7 @@ int RunRender(int argc, char** argv) {
     session.setReference(*o.WarpTo);
     session.setWarp(true);
     session.setTimeDelta(o.Delta);
-    session.alignMissing();
+    session.alignMissing(align::JudgedCorrespondence);
   }
   if (!RoomForPicture(o.Width, o.Height)) return fail({ExitFailure, "Not enough memory"});
   // Qt answers a picture it cannot allocate with a null image and an encoder short of memory

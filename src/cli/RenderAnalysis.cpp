@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "align/Align.h"
 #include "analysis/AnalysisScene.h"
 #include "cli/CommandLine.h"
 #include "cli/ExitCodes.h"
@@ -83,7 +84,7 @@ struct Options {
   std::optional<LaneSet> Lanes;
   RunPalette Palette = RunPalette::File;
   std::vector<int> Hidden;
-  std::vector<std::pair<int, TColor>> Colors;
+  std::vector<std::pair<int, PackedColor>> Colors;
   std::vector<std::pair<int, long long>> Offsets;
   std::optional<int> WarpTo;
   bool Delta = false;
@@ -360,7 +361,7 @@ int RunRenderAnalysis(int argc, char** argv) {
     session.setReference(*o.WarpTo);
     session.setWarp(true);
     session.setTimeDelta(o.Delta);
-    session.alignMissing();
+    session.alignMissing(align::JudgedCorrespondence);
   }
   AnalysisView view;
   const TimeRange whole = WholeRace(session);

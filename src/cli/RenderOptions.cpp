@@ -46,7 +46,7 @@ std::optional<Refusal> parseChannels(std::string_view list, GraphView& view) {
   return std::nullopt;
 }
 
-std::optional<Refusal> parseColor(std::string_view arg, std::pair<int, TColor>& out) {
+std::optional<Refusal> parseColor(std::string_view arg, std::pair<int, PackedColor>& out) {
   const std::size_t eq = arg.find('=');
   if (eq == std::string_view::npos) return usage("--color expects N=#RRGGBB");
   const auto n = parseInt(arg.substr(0, eq));
@@ -124,7 +124,7 @@ std::optional<Refusal> takeOptions(const ParsedArguments& args, RenderRequest& o
         break;
       }
       case RenderColor: {
-        std::pair<int, TColor> c;
+        std::pair<int, PackedColor> c;
         if (auto f = parseColor(v, c)) return f;
         o.Colors.push_back(c);
         break;

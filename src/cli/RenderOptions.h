@@ -23,7 +23,7 @@ struct RenderRequest {
   int Height = DefaultSurfaceHeight;
   GraphView View;  ///< zoom, scroll and channels
   std::vector<int> Hidden;
-  std::vector<std::pair<int, TColor>> Colors;
+  std::vector<std::pair<int, PackedColor>> Colors;
   std::vector<std::pair<int, long long>> Offsets;  ///< replay, samples
   std::optional<int> WarpTo;
   bool Delta = false;

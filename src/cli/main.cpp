@@ -86,13 +86,13 @@ void ReportLoadError(const std::string& file, const ReplayError& error) {
   Failure("", file + ": " + error.Message + ".");
 }
 
-std::string JsonColor(TReplayColor c) {
+std::string JsonColor(ReplayColor c) {
   char text[32];
   std::snprintf(text, sizeof text, "[%d, %d, %d]", c.Red, c.Green, c.Blue);
   return text;
 }
 
-std::string ColorText(TReplayColor c) {
+std::string ColorText(ReplayColor c) {
   char text[32];
   std::snprintf(text, sizeof text, "%d,%d,%d", c.Red, c.Green, c.Blue);
   return text;
@@ -102,7 +102,7 @@ struct InfoRow {
   std::string File;
   bool Loaded = false;
   std::int32_t Seconds = 0;
-  TReplayColor Color;
+  ReplayColor Color;
   ReplayStatistics Stats;
   ReplayError Error;
 };
@@ -251,7 +251,7 @@ int RunCsv(int argc, char** argv) {
     ReportLoadError(files[0], replay.error());
     return ExitFailure;
   }
-  const TInputData& d = replay.value().Data;
+  const ReplayData& d = replay.value().Data;
 
   std::string out = "sample,time,steering,throttle,brakes,buttons\n";
   constexpr std::size_t FlushAt = 1 << 16;

@@ -139,7 +139,7 @@ std::string_view ReasonName(Reason reason) {
   return "none";
 }
 
-Reference ReadReference(const TInputData& reference, std::span<const TInputData* const> donors) {
+Reference ReadReference(const ReplayData& reference, std::span<const ReplayData* const> donors) {
   Reference ref;
   ref.Inputs = Flatten(reference);
   ref.Steering = Smooth(ref.Inputs.Steering, CornerSmoothing);
@@ -174,7 +174,7 @@ Reference ReadReference(const TInputData& reference, std::span<const TInputData*
   return ref;
 }
 
-RunCoaching CoachRun(const Reference& ref, const TInputData& run, std::span<const std::int32_t> j) {
+RunCoaching CoachRun(const Reference& ref, const ReplayData& run, std::span<const std::int32_t> j) {
   RunCoaching out;
   const Signals& rs = ref.Inputs;
   const Signals os = Flatten(run);
@@ -324,7 +324,7 @@ RunCoaching CoachRun(const Reference& ref, const TInputData& run, std::span<cons
   return out;
 }
 
-RunCoaching CoachRun(const Reference& ref, const TInputData& run,
+RunCoaching CoachRun(const Reference& ref, const ReplayData& run,
                      const align::Alignment& alignment) {
   if (!alignment.Confident) {
     RunCoaching out;

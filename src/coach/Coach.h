@@ -47,8 +47,8 @@ struct Reference {
 };
 
 /// Reads laps, corners and scatter of `reference`; `donors` lend a finish to a file without one.
-Reference ReadReference(const TInputData& reference,
-                        std::span<const TInputData* const> donors = {});
+Reference ReadReference(const ReplayData& reference,
+                        std::span<const ReplayData* const> donors = {});
 
 /// What one run did in one of the reference's stretches.
 struct CornerLoss {
@@ -73,12 +73,12 @@ struct RunCoaching {
 /// Where and why `run` loses time against the reference, through `correspondence` (one entry
 /// per reference sample, as `align::AlignReplays` gives for the reference and `run`), which is
 /// taken as right.
-RunCoaching CoachRun(const Reference& ref, const TInputData& run,
+RunCoaching CoachRun(const Reference& ref, const ReplayData& run,
                      std::span<const std::int32_t> correspondence);
 
 /// The same through an alignment of the reference and `run`: a run that the alignment does not
 /// trust to be on the reference's circuit does not match and gets no corners.
-RunCoaching CoachRun(const Reference& ref, const TInputData& run,
+RunCoaching CoachRun(const Reference& ref, const ReplayData& run,
                      const align::Alignment& alignment);
 
 }  // namespace traxelo::coach

@@ -103,7 +103,7 @@ std::vector<Arc> FindArcs(const std::vector<double>& steering, int from, int to,
   return arcs;
 }
 
-std::vector<Corner> FindCorners(const TInputData& reference, std::span<const Lap> laps) {
+std::vector<Corner> FindCorners(const ReplayData& reference, std::span<const Lap> laps) {
   const Signals s = Flatten(reference);
   return FindCorners(s, Smooth(s.Steering, CornerSmoothing), laps);
 }

@@ -30,7 +30,7 @@ struct Corner {
 
 /// The corners of the reference on its complete laps, numbered per lap. Their stretches tile the
 /// race from the race start to the end of the last complete lap without gap or overlap.
-std::vector<Corner> FindCorners(const TInputData& reference, std::span<const Lap> laps);
+std::vector<Corner> FindCorners(const ReplayData& reference, std::span<const Lap> laps);
 /// The same from flattened inputs and their steering smoothed by `CornerSmoothing`.
 std::vector<Corner> FindCorners(const Signals& reference, const std::vector<double>& steering,
                                 std::span<const Lap> laps);

@@ -286,7 +286,7 @@ std::optional<std::vector<double>> LapPattern(const Signals& s, const Series& y)
 
 }  // namespace
 
-std::optional<int> FindFinish(const TInputData& data) { return FindFinish(Flatten(data)); }
+std::optional<int> FindFinish(const ReplayData& data) { return FindFinish(Flatten(data)); }
 
 std::optional<int> FindFinish(const Signals& s) {
   const int n = s.Samples();
@@ -299,17 +299,17 @@ std::optional<int> FindFinish(const Signals& s) {
   return finish;
 }
 
-std::vector<Lap> FindLaps(const TInputData& data, std::span<const TInputData* const> donors) {
+std::vector<Lap> FindLaps(const ReplayData& data, std::span<const ReplayData* const> donors) {
   return FindLaps(Flatten(data), donors);
 }
 
-std::vector<Lap> FindLaps(const Signals& s, std::span<const TInputData* const> donors) {
+std::vector<Lap> FindLaps(const Signals& s, std::span<const ReplayData* const> donors) {
   const int n = s.Samples();
   const Series y(Smooth(s.Steering, LapSmoothing));
   const int start = std::min(RaceStart, n);
   std::vector<int> crossings;
   auto lapSteering = LapPattern(s, y);
-  for (const TInputData* donor : donors) {
+  for (const ReplayData* donor : donors) {
     if (lapSteering) break;
     if (donor) {
       const Signals d = Flatten(*donor);

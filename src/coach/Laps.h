@@ -21,7 +21,7 @@ struct Lap {
 /// Where the race ends: the sample at the line after the last lap, where the driver lifts off
 /// for good (no throttle to the end of the file, no brake at first). Empty when the file stops
 /// while the car is still racing.
-std::optional<int> FindFinish(const TInputData& data);
+std::optional<int> FindFinish(const ReplayData& data);
 std::optional<int> FindFinish(const Signals& inputs);
 
 /// The laps of a race from its inputs alone. Lap 1 starts at the race start; a lap ends where
@@ -29,7 +29,7 @@ std::optional<int> FindFinish(const Signals& inputs);
 /// the finish pattern of the first of `donors` that does (another run on the same circuit).
 /// The samples after the last crossing form an incomplete last lap; a race of one lap or less
 /// (no crossing before the finish) is one incomplete lap.
-std::vector<Lap> FindLaps(const TInputData& data, std::span<const TInputData* const> donors = {});
-std::vector<Lap> FindLaps(const Signals& inputs, std::span<const TInputData* const> donors = {});
+std::vector<Lap> FindLaps(const ReplayData& data, std::span<const ReplayData* const> donors = {});
+std::vector<Lap> FindLaps(const Signals& inputs, std::span<const ReplayData* const> donors = {});
 
 }  // namespace traxelo::coach

@@ -5,7 +5,7 @@
 
 namespace traxelo::coach {
 
-Signals Flatten(const TInputData& data) {
+Signals Flatten(const ReplayData& data) {
   Signals s;
   const std::size_t n = static_cast<std::size_t>(data.Seconds) * SamplesPerSecond;
   s.Steering.reserve(n);

@@ -15,7 +15,7 @@ struct Signals {
 };
 
 /// The channels of `data`, flattened.
-Signals Flatten(const TInputData& data);
+Signals Flatten(const ReplayData& data);
 
 /// A centred moving average over 2 × `half` + 1 samples (shorter at the ends).
 std::vector<double> Smooth(const std::vector<int>& values, int half);

@@ -5,7 +5,7 @@
 
 namespace traxelo {
 
-bool TInput::AddReplaySlot() {
+bool ReplayStore::AddReplaySlot() {
   if (m_count >= MaxCount) return false;
   ++m_count;
   m_visible.resize(m_count);
@@ -15,22 +15,22 @@ bool TInput::AddReplaySlot() {
   return true;
 }
 
-void TInput::SetEntry(int i, TInputData data, TReplayColor color) {
+void ReplayStore::SetEntry(int i, ReplayData data, ReplayColor color) {
   if (!IsIndex(i)) return;
   m_data[i] = std::move(data);
   m_colors[i] = color;
 }
 
-void TInput::SetVisibility(std::span<const bool> checked) {
+void ReplayStore::SetVisibility(std::span<const bool> checked) {
   const std::size_t n = std::min<std::size_t>(checked.size(), m_count);
   for (std::size_t i = 0; i < n; ++i) m_visible[i] = checked[i] ? 1 : 0;
 }
 
-void TInput::SetVisible(int i, bool shown) {
+void ReplayStore::SetVisible(int i, bool shown) {
   if (IsIndex(i)) m_visible[static_cast<std::size_t>(i)] = shown ? 1 : 0;
 }
 
-void TInput::Remove(int i) {
+void ReplayStore::Remove(int i) {
   if (!IsIndex(i)) return;
   m_data.erase(m_data.begin() + i);
   m_visible.erase(m_visible.begin() + i);
@@ -38,10 +38,12 @@ void TInput::Remove(int i) {
   --m_count;
 }
 
-void TInput::SetColor(int i, TColor value) {
+void ReplayStore::SetColor(int i, PackedColor value) {
   if (IsIndex(i)) m_colors[i] = ReplayColorFromValue(value);
 }
 
-TColor TInput::ColorValue(int i) const { return IsIndex(i) ? traxelo::ColorValue(m_colors[i]) : 0; }
+PackedColor ReplayStore::ColorValue(int i) const {
+  return IsIndex(i) ? traxelo::ColorValue(m_colors[i]) : 0;
+}
 
 }  // namespace traxelo

@@ -9,10 +9,10 @@
 namespace traxelo {
 
 /// One second of one channel: 32 one-byte samples.
-using TSampleBlock = std::array<std::uint8_t, 32>;
+using SampleBlock = std::array<std::uint8_t, 32>;
 
 /// A colour value as the window system lays it out: red + 256 × green + 65536 × blue.
-using TColor = std::uint32_t;
+using PackedColor = std::uint32_t;
 
 inline constexpr int SamplesPerSecond = 32;
 /// Every replay starts with this many seconds before the race start.
@@ -25,30 +25,30 @@ inline constexpr int MaxReplaySeconds = 24 * 60 * 60;
 inline constexpr int MaxShownReplays = 8;
 
 /// The colour a replay is drawn in.
-struct TReplayColor {
+struct ReplayColor {
   std::uint8_t Red = 0;
   std::uint8_t Green = 0;
   std::uint8_t Blue = 0;
 
-  friend bool operator==(const TReplayColor&, const TReplayColor&) = default;
+  friend bool operator==(const ReplayColor&, const ReplayColor&) = default;
 };
 
 /// The four decoded channels of one replay; each holds `Seconds` blocks.
-struct TInputData {
-  std::vector<TSampleBlock> Steering;      ///< signed samples, 0 is the centre
-  std::vector<TSampleBlock> Acceleration;  ///< 0 none … 255 full throttle
-  std::vector<TSampleBlock> Brakes;        ///< 0 is no braking
-  std::vector<TSampleBlock> Buttons;       ///< button event codes
+struct ReplayData {
+  std::vector<SampleBlock> Steering;      ///< signed samples, 0 is the centre
+  std::vector<SampleBlock> Acceleration;  ///< 0 none … 255 full throttle
+  std::vector<SampleBlock> Brakes;        ///< 0 is no braking
+  std::vector<SampleBlock> Buttons;       ///< button event codes
   std::int32_t Seconds = 0;
 
-  friend bool operator==(const TInputData&, const TInputData&) = default;
+  friend bool operator==(const ReplayData&, const ReplayData&) = default;
 };
 
 /// The four channels of a replay, in the order the file interleaves them.
 enum class Channel { Steering, Acceleration, Brakes, Buttons };
 
 /// The blocks of one channel.
-constexpr const std::vector<TSampleBlock>& ChannelBlocks(const TInputData& d, Channel c) {
+constexpr const std::vector<SampleBlock>& ChannelBlocks(const ReplayData& d, Channel c) {
   switch (c) {
     case Channel::Steering:
       return d.Steering;
@@ -63,39 +63,39 @@ constexpr const std::vector<TSampleBlock>& ChannelBlocks(const TInputData& d, Ch
 }
 
 /// The blocks of one channel, to fill.
-constexpr std::vector<TSampleBlock>& ChannelBlocks(TInputData& d, Channel c) {
-  return const_cast<std::vector<TSampleBlock>&>(ChannelBlocks(std::as_const(d), c));
+constexpr std::vector<SampleBlock>& ChannelBlocks(ReplayData& d, Channel c) {
+  return const_cast<std::vector<SampleBlock>&>(ChannelBlocks(std::as_const(d), c));
 }
 
 /// Colour value of a replay colour.
-constexpr TColor ColorValue(TReplayColor c) {
-  return TColor{c.Red} + 256u * c.Green + 65536u * c.Blue;
+constexpr PackedColor ColorValue(ReplayColor c) {
+  return PackedColor{c.Red} + 256u * c.Green + 65536u * c.Blue;
 }
 
 /// Replay colour from a colour value; bits above blue are dropped.
-constexpr TReplayColor ReplayColorFromValue(TColor value) {
+constexpr ReplayColor ReplayColorFromValue(PackedColor value) {
   return {static_cast<std::uint8_t>(value % 256), static_cast<std::uint8_t>((value % 65536) / 256),
           static_cast<std::uint8_t>((value / 65536) % 256)};
 }
 
 /// The store of loaded replays. Entry i of `Visible`, `Data` and `Colors` describes the same
 /// replay, in load order; the three always have `Count` elements.
-class TInput {
+class ReplayStore {
  public:
   /// Largest number of entries an 8-bit `Count` can hold.
   static constexpr int MaxCount = 255;
 
   std::uint8_t Count() const { return m_count; }
   const std::vector<std::uint8_t>& Visible() const { return m_visible; }
-  const std::vector<TInputData>& Data() const { return m_data; }
-  const std::vector<TReplayColor>& Colors() const { return m_colors; }
+  const std::vector<ReplayData>& Data() const { return m_data; }
+  const std::vector<ReplayColor>& Colors() const { return m_colors; }
 
   /// Appends an empty, visible, black entry. Returns false and changes nothing when the store
   /// already holds `MaxCount` entries, so `Count` never wraps.
   bool AddReplaySlot();
 
   /// Fills entry i (normally the one `AddReplaySlot` just made).
-  void SetEntry(int i, TInputData data, TReplayColor color);
+  void SetEntry(int i, ReplayData data, ReplayColor color);
 
   /// `Visible[i]` = 1 if checked[i] else 0, for every i < min(checked.size(), Count).
   void SetVisibility(std::span<const bool> checked);
@@ -107,18 +107,18 @@ class TInput {
   void Remove(int i);
 
   /// Sets entry i's colour from a colour value.
-  void SetColor(int i, TColor value);
+  void SetColor(int i, PackedColor value);
 
   /// Colour value of entry i.
-  TColor ColorValue(int i) const;
+  PackedColor ColorValue(int i) const;
 
   bool IsIndex(int i) const { return i >= 0 && i < m_count; }
 
  private:
   std::uint8_t m_count = 0;
   std::vector<std::uint8_t> m_visible;
-  std::vector<TInputData> m_data;
-  std::vector<TReplayColor> m_colors;
+  std::vector<ReplayData> m_data;
+  std::vector<ReplayColor> m_colors;
 };
 
 }  // namespace traxelo

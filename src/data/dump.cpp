@@ -138,7 +138,7 @@ std::optional<ReplayError> Decode(std::span<const std::uint8_t> file, Output& ou
 // carries over from call to call.
 class ArrayOutput {
  public:
-  explicit ArrayOutput(TReplayArray& blocks) : m_blocks(blocks) {}
+  explicit ArrayOutput(BlockList& blocks) : m_blocks(blocks) {}
 
   std::size_t start(std::size_t streamBytes) {
     // Replays shrink to about a half; reserve a little above that unless the array has more. A
@@ -162,7 +162,7 @@ class ArrayOutput {
   static constexpr std::size_t Step = 1024;  // blocks
   // Enough for the longest replay, with the room that decoding asks for beyond it.
   static constexpr std::size_t MaxBlocks = TooLongAt / BlockSize + Slack / BlockSize + Step;
-  TReplayArray& m_blocks;
+  BlockList& m_blocks;
 };
 
 // Block 4s + c goes to channel c of second s, through a small window that stays in cache, so the
@@ -170,7 +170,7 @@ class ArrayOutput {
 // before the one being decoded (zeros at first), which is what the terminator's tail needs.
 class ChannelOutput {
  public:
-  ChannelOutput(TInputData& data, std::size_t blockCount)
+  ChannelOutput(ReplayData& data, std::size_t blockCount)
       : m_channels{&data.Steering, &data.Acceleration, &data.Brakes, &data.Buttons},
         m_blockCount(blockCount),
         m_kept(blockCount / 4 * 4) {
@@ -179,7 +179,7 @@ class ChannelOutput {
   }
 
   std::size_t start(std::size_t) {
-    m_window[0] = TSampleBlock{};
+    m_window[0] = SampleBlock{};
     return BlockSize;
   }
   std::uint8_t* bytes() { return reinterpret_cast<std::uint8_t*>(m_window.data()); }
@@ -207,8 +207,8 @@ class ChannelOutput {
     m_handed = g;
   }
 
-  std::array<TSampleBlock, 64> m_window;
-  std::array<std::vector<TSampleBlock>*, 4> m_channels;
+  std::array<SampleBlock, 64> m_window;
+  std::array<std::vector<SampleBlock>*, 4> m_channels;
   std::size_t m_blockCount;
   std::size_t m_kept;
   std::size_t m_handed = 0;
@@ -279,9 +279,9 @@ bool StreamWalk::advance(std::span<const std::uint8_t> file, bool atEnd) {
   return m_over = over;
 }
 
-Expected<TInputData> DecodeChannels(std::span<const std::uint8_t> file, std::size_t blockCount) {
+Expected<ReplayData> DecodeChannels(std::span<const std::uint8_t> file, std::size_t blockCount) {
   if (blockCount / 4 > static_cast<std::size_t>(INT32_MAX)) return OutOfMemory();
-  TInputData data;
+  ReplayData data;
   ChannelOutput out(data, blockCount);
   if (auto error = Decode(file, out)) return *error;
   // Cannot happen: the walk follows exactly the runs that decoded.
@@ -338,7 +338,7 @@ std::optional<ReplayError> ReadStream(ByteSource& source, std::uint64_t sizeHint
   }
 }
 
-Expected<int> AddLoaded(TInput& store, Expected<LoadedReplay> replay) {
+Expected<int> AddLoaded(ReplayStore& store, Expected<LoadedReplay> replay) {
   if (!replay) return replay.error();
   store.AddReplaySlot();
   const int index = store.Count() - 1;
@@ -346,10 +346,10 @@ Expected<int> AddLoaded(TInput& store, Expected<LoadedReplay> replay) {
   return index;
 }
 
-std::optional<ReplayError> StoreFull(const TInput& store) {
-  if (store.Count() < TInput::MaxCount) return std::nullopt;
+std::optional<ReplayError> StoreFull(const ReplayStore& store) {
+  if (store.Count() < ReplayStore::MaxCount) return std::nullopt;
   return ReplayError{
-      0, "Too many replays: the list holds " + std::to_string(TInput::MaxCount) + " already"};
+      0, "Too many replays: the list holds " + std::to_string(ReplayStore::MaxCount) + " already"};
 }
 
 }  // namespace
@@ -359,7 +359,7 @@ ReplayError ReplayTooLong() {
 }
 
 std::optional<ReplayError> DecodeReplayStream(std::span<const std::uint8_t> file,
-                                              TReplayArray& blocks) {
+                                              BlockList& blocks) {
   std::optional<ReplayError> error;
   try {
     ArrayOutput out(blocks);
@@ -373,8 +373,8 @@ std::optional<ReplayError> DecodeReplayStream(std::span<const std::uint8_t> file
   return error;
 }
 
-Expected<TReplayArray> DecodeReplayStream(std::span<const std::uint8_t> file) {
-  TReplayArray blocks;
+Expected<BlockList> DecodeReplayStream(std::span<const std::uint8_t> file) {
+  BlockList blocks;
   if (auto error = DecodeReplayStream(file, blocks)) return *error;
   return blocks;
 }
@@ -393,7 +393,7 @@ Expected<FileSource> OpenReplayFile(const std::string& path) {
   return NotARegularFile();
 }
 
-Expected<TReplayArray> LoadReplayArray(const std::string& path) {
+Expected<BlockList> LoadReplayArray(const std::string& path) {
   auto source = OpenReplayFile(path);
   if (!source) return source.error();
   std::vector<std::uint8_t> bytes;
@@ -402,7 +402,7 @@ Expected<TReplayArray> LoadReplayArray(const std::string& path) {
   return DecodeReplayStream(bytes);
 }
 
-TReplayColor BrightenColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+ReplayColor BrightenColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
   float x[3] = {static_cast<float>(red + 1), static_cast<float>(green + 1),
                 static_cast<float>(blue + 1)};
   for (float& v : x) v = std::min(v, 255.0f);
@@ -415,8 +415,8 @@ TReplayColor BrightenColor(std::uint8_t red, std::uint8_t green, std::uint8_t bl
   return {round(x[0]), round(x[1]), round(x[2])};
 }
 
-TInputData SplitReplayArray(const TReplayArray& blocks) {
-  TInputData data;
+ReplayData SplitReplayArray(const BlockList& blocks) {
+  ReplayData data;
   const std::size_t seconds = blocks.size() / 4;
   data.Seconds = static_cast<std::int32_t>(seconds);
   data.Steering.resize(seconds);
@@ -451,12 +451,12 @@ Expected<LoadedReplay> ReadReplay(const std::string& path) {
   return ReadReplay(source.value(), source.value().size());
 }
 
-Expected<int> LoadReplay(TInput& store, const std::string& path) {
+Expected<int> LoadReplay(ReplayStore& store, const std::string& path) {
   if (auto full = StoreFull(store)) return *full;
   return AddLoaded(store, ReadReplay(path));
 }
 
-Expected<int> LoadReplay(TInput& store, ByteSource& source) {
+Expected<int> LoadReplay(ReplayStore& store, ByteSource& source) {
   if (auto full = StoreFull(store)) return *full;
   return AddLoaded(store, ReadReplay(source));
 }

@@ -14,7 +14,7 @@ namespace traxelo {
 
 /// The decoded block list: groups of four blocks (steering, throttle, brakes, buttons) per
 /// second, followed by the decoder's two trailing blocks.
-using TReplayArray = std::vector<TSampleBlock>;
+using BlockList = std::vector<SampleBlock>;
 
 /// Byte offset of the replay's three colour bytes (red, green, blue).
 inline constexpr std::size_t ColorOffset = 3916;
@@ -23,8 +23,8 @@ inline constexpr std::size_t StreamOffset = 6316;
 
 /// A decoded, coloured replay, ready to become a store entry.
 struct LoadedReplay {
-  TInputData Data;
-  TReplayColor Color;
+  ReplayData Data;
+  ReplayColor Color;
 };
 
 /// The refusal of a replay whose drive lasts longer than `MaxReplaySeconds`.
@@ -34,22 +34,22 @@ ReplayError ReplayTooLong();
 /// would: "Read beyond end of file" when the file or the stream ends early, "Invalid replay data
 /// at byte N" for a run that would cross a block end, `ReplayTooLong` as soon as the decoded
 /// blocks would make a replay longer than the limit, whatever follows.
-Expected<TReplayArray> DecodeReplayStream(std::span<const std::uint8_t> file);
+Expected<BlockList> DecodeReplayStream(std::span<const std::uint8_t> file);
 
 /// The same decode into a caller's array, whose memory is reused from call to call. Returns the
 /// error, or nothing with `blocks` holding the result; on an error `blocks` is left empty.
 std::optional<ReplayError> DecodeReplayStream(std::span<const std::uint8_t> file,
-                                              TReplayArray& blocks);
+                                              BlockList& blocks);
 
 /// Opens the file, decodes its sample stream and closes it. Only regular files are read (see
 /// `ReadReplay`).
-Expected<TReplayArray> LoadReplayArray(const std::string& path);
+Expected<BlockList> LoadReplayArray(const std::string& path);
 
 /// The game's stored colour, brightened until one component reaches 96.
-TReplayColor BrightenColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+ReplayColor BrightenColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 
 /// `Seconds` = blocks div 4, and block 4s + c goes to channel c of second s.
-TInputData SplitReplayArray(const TReplayArray& blocks);
+ReplayData SplitReplayArray(const BlockList& blocks);
 
 /// Decodes, colours and splits a whole replay file held in memory.
 Expected<LoadedReplay> DecodeReplayFile(std::span<const std::uint8_t> file);
@@ -65,10 +65,10 @@ Expected<LoadedReplay> ReadReplay(ByteSource& source, std::uint64_t sizeHint = 0
 
 /// Loads a replay file into a new last entry of the store. All or nothing: on failure the store
 /// is exactly as before and the error is returned.
-Expected<int> LoadReplay(TInput& store, const std::string& path);
+Expected<int> LoadReplay(ReplayStore& store, const std::string& path);
 
 /// The same from any source of the file's bytes.
-Expected<int> LoadReplay(TInput& store, ByteSource& source);
+Expected<int> LoadReplay(ReplayStore& store, ByteSource& source);
 
 /// Opens a replay file for reading, refusing what is not a regular file.
 Expected<FileSource> OpenReplayFile(const std::string& path);

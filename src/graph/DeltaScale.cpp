@@ -8,7 +8,7 @@ namespace traxelo {
 
 namespace {
 
-constexpr TColor kZeroLineColor = 0x606060;
+constexpr PackedColor kZeroLineColor = 0x606060;
 constexpr int kLabelHeight = 13;  // the canvas font's line height, as the time labels assume
 constexpr int kLabelMargin = 2;
 

@@ -30,7 +30,7 @@ int clampToInt(long long v) { return static_cast<int>(std::clamp<long long>(v, I
 // the end of axis segment i − 1) exists from i = max(shift, 0) on.
 class TraceSamples {
  public:
-  TraceSamples(const std::vector<TSampleBlock>& blocks, long long seconds, long long shift,
+  TraceSamples(const std::vector<SampleBlock>& blocks, long long seconds, long long shift,
                const ChannelYTable& table)
       // The blocks lie back to back, so the channel reads as one run of bytes.
       : m_bytes(reinterpret_cast<const std::uint8_t*>(blocks.data())),
@@ -39,7 +39,7 @@ class TraceSamples {
                 SamplesPerSecond),
         m_shift(shift),
         m_table(table) {
-    static_assert(sizeof(TSampleBlock) == SamplesPerSecond);
+    static_assert(sizeof(SampleBlock) == SamplesPerSecond);
   }
 
   // Axis segments that the replay holds: firstSegment() … lastSegment().
@@ -278,27 +278,27 @@ const std::array<int, 256> kPatterns = [] {
 }();
 
 // A second without any code (code 0 draws nothing).
-bool isQuietBlock(const TSampleBlock& block) {
+bool isQuietBlock(const SampleBlock& block) {
   std::uint64_t words[4];
-  static_assert(sizeof(words) == sizeof(TSampleBlock));
+  static_assert(sizeof(words) == sizeof(SampleBlock));
   std::memcpy(words, block.data(), sizeof(words));
   return (words[0] | words[1] | words[2] | words[3]) == 0 && kPatterns[0] < 0;
 }
 
 }  // namespace
 
-void DrawGraph(const TInput& inputs, Surface& surface, const PatternSheet& glyphs,
+void DrawGraph(const ReplayStore& inputs, Surface& surface, const PatternSheet& glyphs,
                const GraphView& view, GraphLayout& layout) {
   DrawScratch scratch;
   DrawGraph(inputs, surface, glyphs, view, layout, scratch);
 }
 
-void DrawGraph(const TInput& inputs, Surface& surface, const PatternSheet& glyphs,
+void DrawGraph(const ReplayStore& inputs, Surface& surface, const PatternSheet& glyphs,
                const GraphView& view, GraphLayout& layout, DrawScratch& scratch) {
   DrawGraph(inputs, surface, glyphs, view, GraphExtras{}, layout, scratch);
 }
 
-void DrawGraph(const TInput& inputs, Surface& surface, const PatternSheet& glyphs,
+void DrawGraph(const ReplayStore& inputs, Surface& surface, const PatternSheet& glyphs,
                const GraphView& view, const GraphExtras& extras, GraphLayout& layout,
                DrawScratch& scratch) {
   layout = ComputeLayout(inputs, surface.width(), surface.height(), view.Zoom, extras);
@@ -339,15 +339,15 @@ void DrawGraph(const TInput& inputs, Surface& surface, const PatternSheet& glyph
   }
 
   const float scaleY = ComputeScaleY(layout.GraphHeight);
-  const auto dataOf = [&](int i) -> const TInputData& {
+  const auto dataOf = [&](int i) -> const ReplayData& {
     const ReplaySource src = extras.source(i);
     return src.Data != nullptr ? *src.Data : inputs.Data()[i];
   };
   const auto drawTraces = [&](Channel channel) {
     const ChannelYTable table = MakeYTable(channel, layout.Baseline, scaleY);
     for (const int i : layout.VisibleRows) {
-      const TInputData& data = dataOf(i);
-      const std::vector<TSampleBlock>& blocks = ChannelBlocks(data, channel);
+      const ReplayData& data = dataOf(i);
+      const std::vector<SampleBlock>& blocks = ChannelBlocks(data, channel);
       canvas.setPenColor(inputs.ColorValue(i));
       const TraceSamples samples(blocks, data.Seconds, extras.source(i).Offset, table);
       if (table.AllDrawable)
@@ -379,14 +379,14 @@ void DrawGraph(const TInput& inputs, Surface& surface, const PatternSheet& glyph
       const int y = GlyphRowY(static_cast<int>(row));
       if (y >= surface.height()) break;  // this row and all below it lie under the surface
       const int i = layout.VisibleRows[row];
-      const TInputData& data = dataOf(i);
+      const ReplayData& data = dataOf(i);
       const long long shift = extras.source(i).Offset;
       const long long stored =
           std::min<long long>(data.Seconds, static_cast<long long>(data.Buttons.size()));
       // In the replay's own samples: m is drawn at axis sample m + shift.
       const long long last = std::min(pos.Last - shift, std::max<long long>(0, stored) * 32 - 1);
       for (long long k = std::max(0LL, pos.First - shift); k <= last;) {
-        const TSampleBlock& block = data.Buttons[static_cast<std::size_t>(k >> 5)];
+        const SampleBlock& block = data.Buttons[static_cast<std::size_t>(k >> 5)];
         const long long blockEnd = std::min(last, k | 31);
         if (isQuietBlock(block)) {  // no code at all: most seconds of a race
           k = blockEnd + 1;

@@ -9,8 +9,8 @@
 
 namespace traxelo {
 
-inline constexpr TColor clGray = 0x808080;
-inline constexpr TColor clSilver = 0xC0C0C0;
+inline constexpr PackedColor clGray = 0x808080;
+inline constexpr PackedColor clSilver = 0xC0C0C0;
 
 /// The zoom range of the window's zoom bar and of a rendered picture.
 inline constexpr int MinZoom = 1;
@@ -28,7 +28,7 @@ struct GraphView {
   bool Acceleration = true;
   bool Brakes = false;
   bool Buttons = true;
-  TColor AxisColor = clGray;
+  PackedColor AxisColor = clGray;
 
   bool shows(Channel c) const {
     return c == Channel::Steering       ? Steering
@@ -52,14 +52,14 @@ struct GraphLayout {
 
 /// How one store entry is drawn: which samples, and where on the time axis.
 struct ReplaySource {
-  const TInputData* Data = nullptr;  ///< the samples drawn; nullptr draws the store's entry
+  const ReplayData* Data = nullptr;  ///< the samples drawn; nullptr draws the store's entry
   long long Offset = 0;              ///< sample k is drawn where axis sample k + Offset lies
 };
 
 /// A time-delta trace: axis sample From + i carries Map[i] − i samples of delta (how far the
 /// run is behind the reference at the reference's sample i).
 struct DeltaTrace {
-  TColor Color = 0;
+  PackedColor Color = 0;
   long long From = 0;
   std::span<const std::int32_t> Map;
 };
@@ -81,25 +81,25 @@ struct DrawScratch;
 
 /// Redraws the whole graph: time scale, the selected channels of every visible replay and the
 /// button glyphs, then presents. Fast path; draws exactly what DrawGraphReference draws.
-void DrawGraph(const TInput& inputs, Surface& surface, const PatternSheet& glyphs,
+void DrawGraph(const ReplayStore& inputs, Surface& surface, const PatternSheet& glyphs,
                const GraphView& view, GraphLayout& layout, DrawScratch& scratch);
 
 /// The same with scratch memory of its own.
-void DrawGraph(const TInput& inputs, Surface& surface, const PatternSheet& glyphs,
+void DrawGraph(const ReplayStore& inputs, Surface& surface, const PatternSheet& glyphs,
                const GraphView& view, GraphLayout& layout);
 
 /// The redraw with shifted or warped replays and delta traces.
-void DrawGraph(const TInput& inputs, Surface& surface, const PatternSheet& glyphs,
+void DrawGraph(const ReplayStore& inputs, Surface& surface, const PatternSheet& glyphs,
                const GraphView& view, const GraphExtras& extras, GraphLayout& layout,
                DrawScratch& scratch);
 
 /// The plain per-sample renderer: one move-to and at most one line-to (or one pattern) per
 /// sample. Kept as the oracle that DrawGraph is tested against.
-void DrawGraphReference(const TInput& inputs, Surface& surface, const PatternSheet& glyphs,
+void DrawGraphReference(const ReplayStore& inputs, Surface& surface, const PatternSheet& glyphs,
                         const GraphView& view, GraphLayout& layout);
 
 /// The plain renderer with shifted or warped replays and delta traces.
-void DrawGraphReference(const TInput& inputs, Surface& surface, const PatternSheet& glyphs,
+void DrawGraphReference(const ReplayStore& inputs, Surface& surface, const PatternSheet& glyphs,
                         const GraphView& view, const GraphExtras& extras, GraphLayout& layout);
 
 }  // namespace traxelo

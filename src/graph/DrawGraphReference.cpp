@@ -21,7 +21,7 @@ namespace {
 int clampToInt(long long v) { return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX)); }
 
 // A sample that is not stored counts as past the replay's end.
-long long storedSeconds(const TInputData& d, const std::vector<TSampleBlock>& blocks) {
+long long storedSeconds(const ReplayData& d, const std::vector<SampleBlock>& blocks) {
   return std::min<long long>(d.Seconds, static_cast<long long>(blocks.size()));
 }
 
@@ -51,12 +51,12 @@ void referencePolyline(Canvas& canvas, float x0, float step, long double right, 
 
 }  // namespace
 
-void DrawGraphReference(const TInput& inputs, Surface& surface, const PatternSheet& glyphs,
+void DrawGraphReference(const ReplayStore& inputs, Surface& surface, const PatternSheet& glyphs,
                         const GraphView& view, GraphLayout& layout) {
   DrawGraphReference(inputs, surface, glyphs, view, GraphExtras{}, layout);
 }
 
-void DrawGraphReference(const TInput& inputs, Surface& surface, const PatternSheet& glyphs,
+void DrawGraphReference(const ReplayStore& inputs, Surface& surface, const PatternSheet& glyphs,
                         const GraphView& view, const GraphExtras& extras, GraphLayout& layout) {
   layout = ComputeLayout(inputs, surface.width(), surface.height(), view.Zoom, extras);
   if (!surface.canDraw()) return;
@@ -109,14 +109,14 @@ void DrawGraphReference(const TInput& inputs, Surface& surface, const PatternShe
   const float scaleY = ComputeScaleY(layout.GraphHeight);
   const float middleY = static_cast<float>(static_cast<long double>(layout.Baseline) -
                                            128 * static_cast<long double>(scaleY) - 5);
-  const auto dataOf = [&](int i) -> const TInputData& {
+  const auto dataOf = [&](int i) -> const ReplayData& {
     const ReplaySource src = extras.source(i);
     return src.Data != nullptr ? *src.Data : inputs.Data()[i];
   };
   const auto drawTraces = [&](Channel kind) {
     for (const int i : layout.VisibleRows) {
-      const TInputData& data = dataOf(i);
-      const std::vector<TSampleBlock>& blocks = ChannelBlocks(data, kind);
+      const ReplayData& data = dataOf(i);
+      const std::vector<SampleBlock>& blocks = ChannelBlocks(data, kind);
       const long long count = std::max(0LL, storedSeconds(data, blocks)) * 32;
       canvas.setPenColor(inputs.ColorValue(i));
       const float startY =
@@ -155,7 +155,7 @@ void DrawGraphReference(const TInput& inputs, Surface& surface, const PatternShe
   if (view.Buttons) {
     for (std::size_t row = 0; row < layout.VisibleRows.size(); ++row) {
       const int i = layout.VisibleRows[row];
-      const TInputData& data = dataOf(i);
+      const ReplayData& data = dataOf(i);
       const long long count = std::max(0LL, storedSeconds(data, data.Buttons)) * 32;
       const long long offset = extras.source(i).Offset;
       const int y = GlyphRowY(static_cast<int>(row));

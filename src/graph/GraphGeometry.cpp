@@ -53,7 +53,8 @@ int GlyphPattern(std::uint8_t code) {
   }
 }
 
-GraphLayout ComputeLayout(const TInput& inputs, int surfaceWidth, int surfaceHeight, int zoom) {
+GraphLayout ComputeLayout(const ReplayStore& inputs, int surfaceWidth, int surfaceHeight,
+                          int zoom) {
   GraphLayout l;
   for (int i = 0; i < inputs.Count(); ++i)
     if (inputs.Visible()[i] != 0) l.VisibleRows.push_back(i);
@@ -67,13 +68,13 @@ GraphLayout ComputeLayout(const TInput& inputs, int surfaceWidth, int surfaceHei
   return l;
 }
 
-GraphLayout ComputeLayout(const TInput& inputs, int surfaceWidth, int surfaceHeight, int zoom,
+GraphLayout ComputeLayout(const ReplayStore& inputs, int surfaceWidth, int surfaceHeight, int zoom,
                           const GraphExtras& extras) {
   GraphLayout l = ComputeLayout(inputs, surfaceWidth, surfaceHeight, zoom);
   long long maxSeconds = LeadInSeconds;
   for (int i : l.VisibleRows) {
     const ReplaySource src = extras.source(i);
-    const TInputData& d = src.Data != nullptr ? *src.Data : inputs.Data()[i];
+    const ReplayData& d = src.Data != nullptr ? *src.Data : inputs.Data()[i];
     // The last sample drawn lies at axis sample Seconds × 32 + Offset − 1.
     const long long end = static_cast<long long>(d.Seconds) * SamplesPerSecond + src.Offset;
     const long long seconds = end <= 0 ? 0 : (end + SamplesPerSecond - 1) / SamplesPerSecond;

@@ -46,11 +46,11 @@ int GlyphPattern(std::uint8_t code);
 
 /// The layout values for a surface size: `VisibleRows`, `GraphLeft`, `Baseline`, `GraphWidth`,
 /// `GraphHeight`, `MaxSeconds`, and `SampleStep` for the zoom.
-GraphLayout ComputeLayout(const TInput& inputs, int surfaceWidth, int surfaceHeight, int zoom);
+GraphLayout ComputeLayout(const ReplayStore& inputs, int surfaceWidth, int surfaceHeight, int zoom);
 
 /// The same with shifted or warped replays: `MaxSeconds` covers every visible replay's last
 /// sample where it is drawn (whole seconds, rounded up).
-GraphLayout ComputeLayout(const TInput& inputs, int surfaceWidth, int surfaceHeight, int zoom,
+GraphLayout ComputeLayout(const ReplayStore& inputs, int surfaceWidth, int surfaceHeight, int zoom,
                           const GraphExtras& extras);
 
 /// Where the running single-precision sum x(k + 1) = x(k) + step stands after k steps.

@@ -189,19 +189,20 @@ void RasterPattern(const RasterView& r, const PatternSheet& sheet, int pattern, 
       std::min<std::int64_t>(r.Height, std::int64_t{y} + sheet.PatternHeight);
   if (left >= right) return;
   const auto n = static_cast<std::size_t>(right - left);
-  const TColor transparent = sheet.TransparentColor;
+  const PackedColor transparent = sheet.TransparentColor;
   // Branch-free select, so the compiler can blend several pixels at once.
-  const auto blend = [transparent](std::uint32_t* __restrict dst, const TColor* __restrict src,
+  const auto blend = [transparent](std::uint32_t* __restrict dst, const PackedColor* __restrict src,
                                    std::size_t count) {
     for (std::size_t q = 0; q < count; ++q) {
-      const TColor c = src[q];
+      const PackedColor c = src[q];
       const std::uint32_t keep = c == transparent ? 0xFFFFFFFFu : 0u;
       dst[q] = (dst[q] & keep) | (PixelFromColor(c) & ~keep);
     }
   };
   for (std::int64_t by = top; by < bottom; ++by) {
-    const TColor* src = sheet.Pixels.data() +
-                        static_cast<std::size_t>(sy + (by - y)) * sheet.Width + sx + (left - x);
+    const PackedColor* src = sheet.Pixels.data() +
+                             static_cast<std::size_t>(sy + (by - y)) * sheet.Width + sx +
+                             (left - x);
     std::uint32_t* dst = r.row(static_cast<int>(by)) + left;
     if (n == 16)
       blend(dst, src, 16);  // a whole glyph row: a fixed count, fully unrolled

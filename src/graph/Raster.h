@@ -18,12 +18,12 @@ struct RasterView {
 };
 
 /// Pixel of a colour value (red + 256 green + 65536 blue).
-constexpr std::uint32_t PixelFromColor(TColor c) {
+constexpr std::uint32_t PixelFromColor(PackedColor c) {
   return 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
 }
 
 /// Colour value of a pixel.
-constexpr TColor ColorFromPixel(std::uint32_t p) {
+constexpr PackedColor ColorFromPixel(std::uint32_t p) {
   return ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16);
 }
 

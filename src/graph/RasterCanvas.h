@@ -14,10 +14,10 @@ class RasterCanvas : public Canvas {
   void setTarget(const RasterView& view) { m_view = view; }
   const RasterView& target() const { return m_view; }
 
-  void setPenColor(TColor color) override { m_pen = PixelFromColor(color); }
+  void setPenColor(PackedColor color) override { m_pen = PixelFromColor(color); }
   void setPenStyle(PenStyle style) override { m_style = style; }
   void setBrushClear() override {}
-  void setFontColor(TColor color) override { m_fontColor = color; }
+  void setFontColor(PackedColor color) override { m_fontColor = color; }
   void moveTo(int x, int y) override {
     m_x = x;
     m_y = y;
@@ -25,13 +25,13 @@ class RasterCanvas : public Canvas {
   void lineTo(int x, int y) override;
 
  protected:
-  TColor fontColor() const { return m_fontColor; }
+  PackedColor fontColor() const { return m_fontColor; }
 
  private:
   RasterView m_view;
   std::uint32_t m_pen = PixelFromColor(0);
   PenStyle m_style = PenStyle::Solid;
-  TColor m_fontColor = 0;
+  PackedColor m_fontColor = 0;
   int m_x = 0;
   int m_y = 0;
 };

@@ -10,11 +10,11 @@ double Linear(double channel) {
   return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
 }
 
-double Luminance(TReplayColor c) {
+double Luminance(ReplayColor c) {
   return 0.2126 * Linear(c.Red) + 0.7152 * Linear(c.Green) + 0.0722 * Linear(c.Blue);
 }
 
-TReplayColor MixWithWhite(TReplayColor c, int whiteOf255) {
+ReplayColor MixWithWhite(ReplayColor c, int whiteOf255) {
   auto mix = [whiteOf255](std::uint8_t v) {
     // Rounded up, so that a mix never falls short of the contrast its weight reached.
     return static_cast<std::uint8_t>((v * (255 - whiteOf255) + 255 * whiteOf255 + 254) / 255);
@@ -24,12 +24,12 @@ TReplayColor MixWithWhite(TReplayColor c, int whiteOf255) {
 
 }  // namespace
 
-double ContrastOnBlack(TColor color) {
+double ContrastOnBlack(PackedColor color) {
   return (Luminance(ReplayColorFromValue(color)) + 0.05) / 0.05;
 }
 
-TColor ReadableOnBlack(TColor color) {
-  const TReplayColor c = ReplayColorFromValue(color);
+PackedColor ReadableOnBlack(PackedColor color) {
+  const ReplayColor c = ReplayColorFromValue(color);
   if (ContrastOnBlack(ColorValue(c)) >= MinimumContrastOnBlack) return ColorValue(c);
   // Luminance grows with the share of white, so the least share that reaches the contrast is
   // found by bisection over the 256 possible weights.

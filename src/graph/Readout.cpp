@@ -16,12 +16,12 @@ AxisMapping MappingOf(std::span<const AxisMapping> mapping, int i) {
 }
 
 // A sample the replay holds in this channel.
-bool Holds(const TInputData& d, const std::vector<TSampleBlock>& blocks, long long sample) {
+bool Holds(const ReplayData& d, const std::vector<SampleBlock>& blocks, long long sample) {
   const long long seconds = std::clamp<long long>(d.Seconds, 0, std::ssize(blocks));
   return sample >= 0 && sample < seconds * SamplesPerSecond;
 }
 
-std::uint8_t At(const std::vector<TSampleBlock>& blocks, long long sample) {
+std::uint8_t At(const std::vector<SampleBlock>& blocks, long long sample) {
   return blocks[static_cast<std::size_t>(sample / SamplesPerSecond)]
                [static_cast<std::size_t>(sample % SamplesPerSecond)];
 }
@@ -48,34 +48,38 @@ std::vector<AxisMapping> OffsetMappings(std::span<const ReplayPresentation> pres
   return out;
 }
 
-void ReadoutAt(const TInput& store, std::span<const ReplayPresentation> presentation, long long k,
-               std::vector<ReadoutRow>& rows) {
+void ReadoutAt(const ReplayStore& store, std::span<const ReplayPresentation> presentation,
+               long long k, std::vector<ReadoutRow>& rows) {
   ReadoutThrough(store, OffsetMappings(presentation), k, rows);
 }
 
-MarkerSummary SummariseMarkers(const TInput& store,
+MarkerSummary SummariseMarkers(const ReplayStore& store,
                                std::span<const ReplayPresentation> presentation, long long a,
                                long long b) {
   return SummariseMarkersThrough(store, OffsetMappings(presentation), a, b);
 }
 
-void ReadoutThrough(const TInput& store, std::span<const AxisMapping> mapping, long long k,
+void ReadoutThrough(const ReplayStore& store, std::span<const AxisMapping> mapping, long long k,
                     std::vector<ReadoutRow>& rows) {
   rows.clear();
   constexpr long long kStart = static_cast<long long>(LeadInSeconds) * SamplesPerSecond;
   for (int i = 0; i < store.Count(); ++i) {
     if (store.Visible()[static_cast<std::size_t>(i)] == 0) continue;
-    const TInputData& d = store.Data()[static_cast<std::size_t>(i)];
+    const ReplayData& d = store.Data()[static_cast<std::size_t>(i)];
     ReadoutRow& row = rows.emplace_back();
     row.Replay = i;
     row.Color = store.ColorValue(i);
     const AxisMapping m = MappingOf(mapping, i);
     row.Sample = k - m.Offset;
+    row.NoMatch = m.NoMatch;
     if (!m.Warp.empty() && row.Sample >= 0 && row.Sample < std::ssize(m.Warp)) {
       const long long own = m.Warp[static_cast<std::size_t>(row.Sample)];
-      row.HasDelta = true;
-      row.DeltaSamples = own - row.Sample;
-      row.Delta = DeltaLabel(row.DeltaSamples);
+      // Past the place where the run ended it has no delta, only its last sample.
+      if (row.Sample < static_cast<long long>(m.DeltaSamples.value_or(m.Warp.size()))) {
+        row.HasDelta = true;
+        row.DeltaSamples = own - row.Sample;
+        row.Delta = DeltaLabel(row.DeltaSamples);
+      }
       row.Sample = own;
     }
     row.Time = SecondsWithHundredths(row.Sample - kStart);
@@ -92,29 +96,40 @@ void ReadoutThrough(const TInput& store, std::span<const AxisMapping> mapping, l
   }
 }
 
-MarkerSummary SummariseMarkersThrough(const TInput& store, std::span<const AxisMapping> mapping,
-                                      long long a, long long b) {
+MarkerSummary SummariseMarkersThrough(const ReplayStore& store,
+                                      std::span<const AxisMapping> mapping, long long a,
+                                      long long b) {
   MarkerSummary summary;
   summary.First = std::min(a, b);
   summary.Last = std::max(a, b);
   summary.Delta = SecondsWithHundredths(summary.Last - summary.First);
   for (int i = 0; i < store.Count(); ++i) {
     if (store.Visible()[static_cast<std::size_t>(i)] == 0) continue;
-    const TInputData& d = store.Data()[static_cast<std::size_t>(i)];
+    const ReplayData& d = store.Data()[static_cast<std::size_t>(i)];
     const AxisMapping m = MappingOf(mapping, i);
     long long first = summary.First - m.Offset;
     long long last = summary.Last - m.Offset;
+    std::optional<long long> lost;
     if (!m.Warp.empty()) {
       const long long size = std::ssize(m.Warp);
       if (last < 0 || first >= size) {
         first = 1;  // the markers lie wholly outside the reference: an empty range
         last = 0;
       } else {
-        first = m.Warp[static_cast<std::size_t>(std::max(0LL, first))];
-        last = m.Warp[static_cast<std::size_t>(std::min(size - 1, last))];
+        const long long from = std::max(0LL, first);
+        const long long to = std::min(size - 1, last);
+        first = m.Warp[static_cast<std::size_t>(from)];
+        last = m.Warp[static_cast<std::size_t>(to)];
+        // The run's own time for the stretch the reference drove in to − from samples.
+        lost = (last - first) - (to - from);
       }
     }
     MarkerRow& row = summary.Rows.emplace_back();
+    if (lost) {
+      row.HasTimeLost = true;
+      row.TimeLostSamples = *lost;
+      row.TimeLost = DeltaLabel(*lost);
+    }
     row.Replay = i;
     row.Color = store.ColorValue(i);
     row.Stats = ComputeRangeStatistics(d, first, last, HighestThrottle(d));

@@ -15,11 +15,11 @@ enum class PenStyle { Solid, Dotted };
 class Canvas {
  public:
   virtual ~Canvas() = default;
-  virtual void setPenColor(TColor color) = 0;
+  virtual void setPenColor(PackedColor color) = 0;
   virtual void setPenStyle(PenStyle style) = 0;
   /// Text and shapes get no background.
   virtual void setBrushClear() = 0;
-  virtual void setFontColor(TColor color) = 0;
+  virtual void setFontColor(PackedColor color) = 0;
   virtual void moveTo(int x, int y) = 0;
   virtual void lineTo(int x, int y) = 0;
   /// Draws text with its top-left corner at (x, y).
@@ -32,12 +32,12 @@ class Canvas {
 struct PatternSheet {
   int Width = 0;
   int Height = 0;
-  std::vector<TColor> Pixels;  ///< Width × Height colour values, row by row
+  std::vector<PackedColor> Pixels;  ///< Width × Height colour values, row by row
   int PatternWidth = 16;
   int PatternHeight = 16;
   int SkipWidth = 1;
   int SkipHeight = 1;
-  TColor TransparentColor = 0;
+  PackedColor TransparentColor = 0;
 
   /// Whole patterns only: a partial one at the right or bottom edge does not count.
   int PatternCount() const;

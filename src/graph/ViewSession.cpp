@@ -25,7 +25,7 @@ const std::string NoName;
 
 }  // namespace
 
-ViewSession::ViewSession(TInput store) : m_store(std::move(store)) {
+ViewSession::ViewSession(ReplayStore store) : m_store(std::move(store)) {
   for (int i = 0; i < m_store.Count(); ++i) {
     m_ids.push_back(m_nextId++);
     m_presentation.emplace_back();
@@ -38,7 +38,7 @@ int ViewSession::subscribe(std::function<void(SessionChange)> observer) {
 
 void ViewSession::unsubscribe(int token) { m_notifier.unsubscribe(token); }
 
-int ViewSession::addReplay(TInputData data, TReplayColor color, std::string name) {
+int ViewSession::addReplay(ReplayData data, ReplayColor color, std::string name) {
   if (!m_store.AddReplaySlot()) return -1;
   const int i = m_store.Count() - 1;
   m_store.SetEntry(i, std::move(data), color);
@@ -101,7 +101,7 @@ void ViewSession::setVisible(int i, bool shown) {
   notify(SessionChange::Presentation);
 }
 
-void ViewSession::setColor(int i, TColor value) {
+void ViewSession::setColor(int i, PackedColor value) {
   if (!isIndex(i) || color(i) == value) return;
   m_store.SetColor(i, value);
   notify(SessionChange::Color);
@@ -185,26 +185,26 @@ std::vector<AlignmentJob> ViewSession::missingAlignments() const {
 }
 
 void ViewSession::storeAlignment(long long referenceId, long long runId,
-                                 std::vector<std::int32_t> map) {
+                                 Correspondence correspondence) {
   // A superseded reference's pairs would only take memory.
   const int run = indexOf(runId);
   if (referenceId != m_referenceId || indexOf(referenceId) < 0 || run < 0) return;
   m_alignments[{referenceId, runId}] = {
       std::make_shared<const WarpedReplay>(
-          WarpReplay(m_store.Data()[static_cast<std::size_t>(run)], std::move(map))),
+          WarpReplay(m_store.Data()[static_cast<std::size_t>(run)], std::move(correspondence))),
       ++m_uses};
   trimAlignments();
   notify(SessionChange::Alignment);
 }
 
-void ViewSession::alignMissing() {
+void ViewSession::alignMissing(
+    const std::function<Correspondence(const ReplayData&, const ReplayData&)>& align) {
+  const Batch batch(*this);
   for (const AlignmentJob& job : missingAlignments()) {
     const auto& data = m_store.Data();
-    m_alignments[{job.ReferenceId, job.RunId}] = {std::make_shared<const WarpedReplay>(WarpReplay(
-                                                      data[static_cast<std::size_t>(job.Reference)],
-                                                      data[static_cast<std::size_t>(job.Run)])),
-                                                  ++m_uses};
-    notify(SessionChange::Alignment);
+    Correspondence c = align(data[static_cast<std::size_t>(job.Reference)],
+                             data[static_cast<std::size_t>(job.Run)]);
+    storeAlignment(job.ReferenceId, job.RunId, std::move(c));
   }
 }
 
@@ -212,7 +212,15 @@ const WarpedReplay* ViewSession::warped(int run) const {
   const int r = reference();
   if (r < 0 || run == r || !isIndex(run)) return nullptr;
   const auto at = m_alignments.find({m_referenceId, id(run)});
-  return at == m_alignments.end() ? nullptr : at->second.Warped.get();
+  // A run the alignment does not trust is drawn on its own axis, without a delta.
+  if (at == m_alignments.end() || !at->second.Warped->Confident) return nullptr;
+  return at->second.Warped.get();
+}
+
+bool ViewSession::noMatch(int run) const {
+  if (reference() < 0 || !isIndex(run)) return false;
+  const auto at = m_alignments.find({m_referenceId, id(run)});
+  return at != m_alignments.end() && !at->second.Warped->Confident;
 }
 
 bool ViewSession::lineUpAt(long long k) {
@@ -250,7 +258,7 @@ GraphExtras ViewSession::extras() const {
     if (const WarpedReplay* w = warped(i)) {
       src.Data = &w->Data;
       src.Offset = offset(r);
-      if (m_delta && visible(i)) e.Deltas.push_back({color(i), offset(r), w->Map});
+      if (m_delta && visible(i)) e.Deltas.push_back({color(i), offset(r), w->deltaMap()});
     }
   }
   return e;
@@ -261,8 +269,13 @@ std::vector<AxisMapping> ViewSession::mappings() const {
   std::vector<AxisMapping> out(count());
   for (int i = 0; i < count(); ++i) {
     out[static_cast<std::size_t>(i)].Offset = e.source(i).Offset;
-    if (m_warp)
-      if (const WarpedReplay* w = warped(i)) out[static_cast<std::size_t>(i)].Warp = w->Map;
+    if (!m_warp) continue;
+    if (const WarpedReplay* w = warped(i)) {
+      out[static_cast<std::size_t>(i)].Warp = w->Map;
+      out[static_cast<std::size_t>(i)].DeltaSamples = w->DeltaSamples;
+    } else {
+      out[static_cast<std::size_t>(i)].NoMatch = noMatch(i);
+    }
   }
   return out;
 }
@@ -339,7 +352,7 @@ void ViewSession::setChannel(Channel c, bool shown) {
   notify(SessionChange::View);
 }
 
-void ViewSession::setAxisColor(TColor color) {
+void ViewSession::setAxisColor(PackedColor color) {
   if (color == m_view.AxisColor) return;
   m_view.AxisColor = color;
   notify(SessionChange::View);

@@ -21,7 +21,7 @@ namespace traxelo {
 /// How one replay is presented.
 struct ReplayPresentation {
   bool Visible = true;
-  TColor Color = 0;
+  PackedColor Color = 0;
   /// Shift of the replay on the time axis in whole samples: sample k of the axis shows the
   /// replay's sample k − OffsetSamples.
   long long OffsetSamples = 0;
@@ -60,7 +60,7 @@ class ViewSession {
  public:
   ViewSession() = default;
   /// A session over the entries of `store`, each visible as the store says, unnamed.
-  explicit ViewSession(TInput store);
+  explicit ViewSession(ReplayStore store);
   ViewSession(const ViewSession&) = delete;
   ViewSession& operator=(const ViewSession&) = delete;
 
@@ -81,13 +81,13 @@ class ViewSession {
   };
 
   /// The entries' data, visibility and colour in the layout the drawing reads.
-  const TInput& store() const { return m_store; }
+  const ReplayStore& store() const { return m_store; }
   int count() const { return m_store.Count(); }
   bool isIndex(int i) const { return m_store.IsIndex(i); }
 
   /// Appends an entry, visible; returns its index, or −1 when the session holds
-  /// `TInput::MaxCount` entries already.
-  int addReplay(TInputData data, TReplayColor color, std::string name);
+  /// `ReplayStore::MaxCount` entries already.
+  int addReplay(ReplayData data, ReplayColor color, std::string name);
   /// Removes entry i with everything that refers to it. Out-of-range indices are ignored.
   void removeReplay(int i);
   /// Entry i's stable id (0 for none); ids are never reused within a session.
@@ -101,8 +101,8 @@ class ViewSession {
     return isIndex(i) && m_store.Visible()[static_cast<std::size_t>(i)] != 0;
   }
   void setVisible(int i, bool visible);
-  TColor color(int i) const { return m_store.ColorValue(i); }
-  void setColor(int i, TColor color);
+  PackedColor color(int i) const { return m_store.ColorValue(i); }
+  void setColor(int i, PackedColor color);
   long long offset(int i) const;
 
   /// Sets entry i's time offset, clamped to ±MaxOffsetSamples.
@@ -127,10 +127,15 @@ class ViewSession {
   /// reference against every other visible replay.
   std::vector<AlignmentJob> missingAlignments() const;
   /// Keeps a correspondence found elsewhere; ignored when either replay is gone.
-  void storeAlignment(long long referenceId, long long runId, std::vector<std::int32_t> map);
-  /// Finds the missing correspondences on this thread.
-  void alignMissing();
-  /// The cached warp of entry `run` onto the reference, or nullptr.
+  void storeAlignment(long long referenceId, long long runId, Correspondence correspondence);
+  /// Finds the missing correspondences on this thread through `align` (reference, run → the
+  /// run's sample for each of the reference's); computing them is the caller's business.
+  void alignMissing(
+      const std::function<Correspondence(const ReplayData&, const ReplayData&)>& align);
+  /// Whether the alignment of entry `run` to the reference found them on different circuits:
+  /// the run is then drawn on its own axis, and its readout says "no match".
+  bool noMatch(int run) const;
+  /// The cached warp of entry `run` onto the reference (one the alignment trusts), or nullptr.
   const WarpedReplay* warped(int run) const;
   /// Lines every visible replay up with the reference at axis sample k: the offset that puts
   /// the place the reference shows at k at k too. Replays without a correspondence yet keep
@@ -165,8 +170,8 @@ class ViewSession {
   void setScrollMaximum(int maximum);
   bool showsChannel(Channel c) const { return m_view.shows(c); }
   void setChannel(Channel c, bool shown);
-  TColor axisColor() const { return m_view.AxisColor; }
-  void setAxisColor(TColor color);
+  PackedColor axisColor() const { return m_view.AxisColor; }
+  void setAxisColor(PackedColor color);
   const GraphView& view() const { return m_view; }
   int surfaceWidth() const { return m_surfaceWidth; }
   int surfaceHeight() const { return m_surfaceHeight; }
@@ -205,7 +210,7 @@ class ViewSession {
   void trimAlignments();
 
   // Entry i is entry i of the store and of the two lists below.
-  TInput m_store;
+  ReplayStore m_store;
   std::vector<long long> m_ids;
   std::vector<ReplayPresentation> m_presentation;  ///< offset and name; the store has the rest
   long long m_nextId = 1;

@@ -3,20 +3,20 @@
 #include <algorithm>
 #include <utility>
 
-#include "align/Align.h"
+#include "data/Correspondence.h"
 
 namespace traxelo {
 
-TInputData WarpThrough(const TInputData& run, std::span<const std::int32_t> map) {
-  TInputData out;
+ReplayData WarpThrough(const ReplayData& run, std::span<const std::int32_t> map) {
+  ReplayData out;
   const auto seconds =
       static_cast<long long>((map.size() + SamplesPerSecond - 1) / SamplesPerSecond);
   out.Seconds = static_cast<std::int32_t>(seconds);
   for (const Channel c :
        {Channel::Steering, Channel::Acceleration, Channel::Brakes, Channel::Buttons}) {
-    const std::vector<TSampleBlock>& from = ChannelBlocks(run, c);
-    std::vector<TSampleBlock>& to = ChannelBlocks(out, c);
-    to.assign(static_cast<std::size_t>(seconds), TSampleBlock{});
+    const std::vector<SampleBlock>& from = ChannelBlocks(run, c);
+    std::vector<SampleBlock>& to = ChannelBlocks(out, c);
+    to.assign(static_cast<std::size_t>(seconds), SampleBlock{});
     const long long held = static_cast<long long>(from.size()) * SamplesPerSecond;
     if (held == 0 || map.empty()) continue;
     for (long long i = 0; i < seconds * SamplesPerSecond; ++i) {
@@ -31,23 +31,14 @@ TInputData WarpThrough(const TInputData& run, std::span<const std::int32_t> map)
   return out;
 }
 
-WarpedReplay WarpReplay(const TInputData& reference, const TInputData& run) {
-  return WarpReplay(run, align::Align(reference, run));
-}
-
-WarpedReplay WarpReplay(const TInputData& run, align::Alignment alignment) {
-  WarpedReplay w = WarpReplay(run, std::move(alignment.Correspondence));
-  w.Match = alignment.Match;
-  w.Confident = alignment.Confident;
-  return w;
-}
-
-WarpedReplay WarpReplay(const TInputData& run, std::vector<std::int32_t> map) {
+WarpedReplay WarpReplay(const ReplayData& run, Correspondence correspondence) {
   WarpedReplay w;
-  w.Data = WarpThrough(run, map);
-  w.DeltaSamples =
-      align::SamplesWithDelta(map, static_cast<std::size_t>(run.Seconds) * SamplesPerSecond);
-  w.Map = std::move(map);
+  w.Data = WarpThrough(run, correspondence.Map);
+  w.DeltaSamples = SamplesWithDelta(correspondence.Map,
+                                    static_cast<std::size_t>(run.Seconds) * SamplesPerSecond);
+  w.Match = correspondence.Match;
+  w.Confident = correspondence.Confident;
+  w.Map = std::move(correspondence.Map);
   return w;
 }
 

@@ -2,9 +2,10 @@
 
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
-#include "align/Align.h"
+#include "data/Correspondence.h"
 #include "data/ReplayStore.h"
 
 namespace traxelo {
@@ -12,12 +13,12 @@ namespace traxelo {
 /// A run laid along a reference's samples through their correspondence.
 struct WarpedReplay {
   std::vector<std::int32_t> Map;  ///< reference sample i → the run's sample at the same place
-  TInputData Data;                ///< sample i is the run's sample Map[i], in every channel
+  ReplayData Data;                ///< sample i is the run's sample Map[i], in every channel
   /// How many of Map's first entries have a delta: past the place where the run ended there
   /// is none, and its trace (and the delta scale) stops there.
   std::size_t DeltaSamples = 0;
   /// The alignment's match, and whether it is trusted: a run that does not match is not warped
-  /// and has no delta, its readout says "no match". A map found elsewhere is taken as trusted.
+  /// and has no delta, its readout says "no match".
   double Match = 1;
   bool Confident = true;
 
@@ -29,15 +30,9 @@ struct WarpedReplay {
 
 /// The run's samples at the reference's: sample i of the result is `run`'s sample map[i]. The
 /// result holds whole seconds; a last partial second repeats the last mapped sample.
-TInputData WarpThrough(const TInputData& run, std::span<const std::int32_t> map);
+ReplayData WarpThrough(const ReplayData& run, std::span<const std::int32_t> map);
 
-/// The correspondence of `run` to `reference` and the run warped through it.
-WarpedReplay WarpReplay(const TInputData& reference, const TInputData& run);
-
-/// The same from a correspondence found elsewhere (off the window's thread).
-WarpedReplay WarpReplay(const TInputData& run, std::vector<std::int32_t> map);
-
-/// The same from an alignment found elsewhere, with its match.
-WarpedReplay WarpReplay(const TInputData& run, align::Alignment alignment);
+/// The run warped through its correspondence to a reference, found by the caller.
+WarpedReplay WarpReplay(const ReplayData& run, Correspondence correspondence);
 
 }  // namespace traxelo

@@ -20,7 +20,7 @@ constexpr QRgb kText = 0xFFC0C0C0;
 constexpr double kFontPixels = 11;
 constexpr double kCaptionMargin = 4;
 
-QRgb Rgb(TColor c) {
+QRgb Rgb(PackedColor c) {
   return qRgb(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
               static_cast<int>((c >> 16) & 0xFF));
 }

@@ -49,7 +49,7 @@ class BackBuffer::QtCanvas : public RasterCanvas {
       m_painter.setFont(m_font);
       m_painter.setBackgroundMode(Qt::TransparentMode);
     }
-    const TColor c = fontColor();
+    const PackedColor c = fontColor();
     m_painter.setPen(QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
                             static_cast<int>((c >> 16) & 0xFF)));
     m_painter.drawText(QPoint(x, y + m_metrics->ascent()), QString::fromStdString(text));

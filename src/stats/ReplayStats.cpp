@@ -9,13 +9,13 @@ namespace traxelo {
 namespace {
 
 // Samples of a channel that the replay holds: `Seconds` blocks, or fewer if fewer are stored.
-long long StoredSamples(const TInputData& replay, const std::vector<TSampleBlock>& blocks) {
+long long StoredSamples(const ReplayData& replay, const std::vector<SampleBlock>& blocks) {
   const long long seconds = std::clamp<long long>(replay.Seconds, 0, std::ssize(blocks));
   return seconds * SamplesPerSecond;
 }
 
-const std::uint8_t* Bytes(const std::vector<TSampleBlock>& blocks) {
-  static_assert(sizeof(TSampleBlock) == SamplesPerSecond);
+const std::uint8_t* Bytes(const std::vector<SampleBlock>& blocks) {
+  static_assert(sizeof(SampleBlock) == SamplesPerSecond);
   return reinterpret_cast<const std::uint8_t*>(blocks.data());
 }
 
@@ -26,7 +26,7 @@ std::string SecondsText(std::int64_t samples) {
 
 }  // namespace
 
-RangeStatistics ComputeRangeStatistics(const TInputData& replay, long long first, long long last,
+RangeStatistics ComputeRangeStatistics(const ReplayData& replay, long long first, long long last,
                                        std::uint8_t fullThrottle) {
   RangeStatistics r;
   first = std::max(first, 0LL);
@@ -46,12 +46,12 @@ RangeStatistics ComputeRangeStatistics(const TInputData& replay, long long first
   return r;
 }
 
-std::uint8_t HighestThrottle(const TInputData& replay) {
+std::uint8_t HighestThrottle(const ReplayData& replay) {
   return ComputeRangeStatistics(replay, 0, StoredSamples(replay, replay.Acceleration) - 1, 255)
       .HighestThrottle;
 }
 
-ReplayStatistics ComputeStatistics(const TInputData& replay) {
+ReplayStatistics ComputeStatistics(const ReplayData& replay) {
   const long long s = replay.Seconds;
   const std::uint8_t m = HighestThrottle(replay);
   ReplayStatistics stats;

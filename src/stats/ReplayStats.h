@@ -7,13 +7,13 @@
 
 namespace traxelo {
 
-inline constexpr TColor clGreen = 0x008000;
-inline constexpr TColor clRed = 0x0000FF;
+inline constexpr PackedColor clGreen = 0x008000;
+inline constexpr PackedColor clRed = 0x0000FF;
 
 /// The three figures the Infobox shows for one replay.
 struct ReplayStatistics {
   std::string FullAcceleration;  ///< "Yes (FF)" or "No (E6)"
-  TColor FullAccelerationColor = clRed;
+  PackedColor FullAccelerationColor = clRed;
   std::string FullThrottleTime;          ///< "2 seconds"
   std::string BrakingTime;               ///< "0 seconds"
   std::int64_t FullThrottleSamples = 0;  ///< what FullThrottleTime rounds to seconds
@@ -33,14 +33,14 @@ struct RangeStatistics {
 
 /// The figures over the samples first … last (inclusive); samples outside the replay count
 /// nothing, an empty range gives zeros. `fullThrottle` is the throttle that counts as full.
-RangeStatistics ComputeRangeStatistics(const TInputData& replay, long long first, long long last,
+RangeStatistics ComputeRangeStatistics(const ReplayData& replay, long long first, long long last,
                                        std::uint8_t fullThrottle);
 
 /// The replay's highest throttle over all of it, lead-in included.
-std::uint8_t HighestThrottle(const TInputData& replay);
+std::uint8_t HighestThrottle(const ReplayData& replay);
 
 /// Highest throttle, time at that throttle from the start to the sixth-last second, and time
 /// braking from one second before the start to the sixth-last second.
-ReplayStatistics ComputeStatistics(const TInputData& replay);
+ReplayStatistics ComputeStatistics(const ReplayData& replay);
 
 }  // namespace traxelo

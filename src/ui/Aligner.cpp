@@ -1,55 +1,79 @@
 #include "ui/Aligner.h"
 
 #include <QMetaObject>
-#include <memory>
+#include <mutex>
+#include <new>
+#include <thread>
 
 #include "align/Align.h"
+#include "graph/ViewSession.h"
 
 namespace traxelo {
 
-Aligner::Aligner(QObject* parent, Done done) : QObject(parent), m_done(std::move(done)) {}
+// What the worker shares with the window: the aligner while it lives.
+struct Aligner::Shared {
+  std::mutex Lock;
+  Aligner* Owner = nullptr;
+};
 
-Aligner::~Aligner() {
-  for (Worker& w : m_workers) w.Thread.join();
+Aligner::Aligner(QObject* parent, Done done, Failed failed, AlignFunction align)
+    : QObject(parent),
+      m_done(std::move(done)),
+      m_failed(std::move(failed)),
+      m_align(align ? std::move(align) : AlignFunction(&align::JudgedCorrespondence)),
+      m_shared(std::make_shared<Shared>()) {
+  m_shared->Owner = this;
 }
 
-void Aligner::request(ViewSession& session) {
-  struct Work {
-    AlignmentJob Job;
-    TInputData Reference;
-    TInputData Run;
-  };
-  auto batch = std::make_shared<std::vector<Work>>();
+Aligner::~Aligner() {
+  // The worker finds no owner when it is done and ends; quitting does not wait for it.
+  const std::lock_guard<std::mutex> lock(m_shared->Lock);
+  m_shared->Owner = nullptr;
+}
+
+void Aligner::request(const ViewSession& session) {
+  if (m_running) return;
   for (const AlignmentJob& job : session.missingAlignments()) {
-    if (!m_running.insert({job.ReferenceId, job.RunId}).second) continue;
+    const std::pair<long long, long long> key{job.ReferenceId, job.RunId};
+    if (m_outOfMemory.contains(key)) continue;
     const auto& data = session.store().Data();
-    batch->push_back({job, data[static_cast<std::size_t>(job.Reference)],
-                      data[static_cast<std::size_t>(job.Run)]});
-  }
-  if (batch->empty()) return;
-  // Threads whose batch is done are joined here, so they do not pile up over a session.
-  std::erase_if(m_workers, [](Worker& w) {
-    if (!w.Finished->load()) return false;
-    w.Thread.join();
-    return true;
-  });
-  auto finished = std::make_shared<std::atomic<bool>>(false);
-  // One thread per batch, pair after pair: two cores are shared with the window.
-  std::thread thread([this, batch, finished] {
-    for (Work& w : *batch) {
-      std::vector<std::int32_t> map = align::AlignReplays(w.Reference, w.Run);
-      const std::pair<long long, long long> key{w.Job.ReferenceId, w.Job.RunId};
-      QMetaObject::invokeMethod(
-          this,
-          [this, key, map = std::move(map)]() mutable {
-            m_running.erase(key);
-            m_done(key.first, key.second, std::move(map));
-          },
-          Qt::QueuedConnection);
+    std::optional<std::pair<ReplayData, ReplayData>> pair;
+    try {
+      pair.emplace(data[static_cast<std::size_t>(job.Reference)],
+                   data[static_cast<std::size_t>(job.Run)]);
+    } catch (const std::bad_alloc&) {
+      m_outOfMemory.insert(key);
+      if (m_failed) m_failed(key.first, key.second);
+      continue;
     }
-    finished->store(true);
-  });
-  m_workers.push_back({std::move(thread), std::move(finished)});
+    m_running = key;
+    std::thread([shared = m_shared, align = m_align, key, pair = std::move(*pair)] {
+      std::optional<Correspondence> map;
+      try {
+        map = align(pair.first, pair.second);
+      } catch (const std::bad_alloc&) {
+        map.reset();
+      }
+      const std::lock_guard<std::mutex> lock(shared->Lock);
+      if (shared->Owner == nullptr) return;
+      Aligner* owner = shared->Owner;
+      QMetaObject::invokeMethod(
+          owner,
+          [owner, key, map = std::move(map)]() mutable { owner->finished(key, std::move(map)); },
+          Qt::QueuedConnection);
+    }).detach();
+    return;
+  }
+}
+
+void Aligner::finished(std::pair<long long, long long> key, std::optional<Correspondence> map) {
+  m_running.reset();
+  if (!map) {
+    m_outOfMemory.insert(key);
+    if (m_failed) m_failed(key.first, key.second);
+    return;
+  }
+  m_done(key.first, key.second, std::move(*map));
 }
 
 }  // namespace traxelo

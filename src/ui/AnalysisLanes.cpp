@@ -253,7 +253,10 @@ void AnalysisLanes::paintReadout(QPainter& painter) {
                  .arg(r.Steering, 5)
                  .arg(r.Throttle, 4)
                  .arg(r.Brake, 4)
-                 .arg(r.HasDelta ? QString::fromStdString(r.Delta) : QString(), 8);
+                 .arg(r.HasDelta  ? QString::fromStdString(r.Delta)
+                      : r.NoMatch ? QStringLiteral("no match")
+                                  : QString(),
+                      8);
   }
   if (const std::optional<MarkerSummary> s = m_session.markerSummary()) {
     lines << QStringLiteral("A-B %1 s   full thr   braking   mean thr")

@@ -26,7 +26,7 @@ void AnalysisOverview::paintEvent(QPaintEvent*) {
     if (m_session.visible(i)) run = i;
   m_cache.beginFrame();
   if (run >= 0 && whole.span() > 0) {
-    const TInputData& data = m_session.store().Data()[static_cast<std::size_t>(run)];
+    const ReplayData& data = m_session.store().Data()[static_cast<std::size_t>(run)];
     const MinMaxPyramid& p = m_cache.replay(m_session.id(run), 0, data);
     const long long offset = m_session.offset(run);
     painter.setPen(ToQColor(RunDrawColor(m_session.color(run), run, m_lanes.palette())));

@@ -27,12 +27,12 @@ namespace {
 
 enum LegendColumn { Shown, Name, Length, EndDelta, Reference, ColumnCount };
 
-QString RaceLength(const TInputData& d) {
+QString RaceLength(const ReplayData& d) {
   const long long seconds = std::max(0, d.Seconds - LeadInSeconds);
   return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
-QIcon Swatch(TColor color) {
+QIcon Swatch(PackedColor color) {
   QPixmap p(12, 12);
   p.fill(ToQColor(color));
   return QIcon(p);
@@ -125,7 +125,7 @@ void AnalysisWindow::fillLegend() {
   m_legend->setRowCount(m_session.count());
   const int reference = m_session.reference();
   for (int i = 0; i < m_session.count(); ++i) {
-    const TInputData& d = m_session.store().Data()[static_cast<std::size_t>(i)];
+    const ReplayData& d = m_session.store().Data()[static_cast<std::size_t>(i)];
     auto* shown = new QTableWidgetItem;
     shown->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     shown->setCheckState(m_session.visible(i) ? Qt::Checked : Qt::Unchecked);
@@ -158,7 +158,7 @@ void AnalysisWindow::legendClicked(int row, int) {
 
 void AnalysisWindow::legendDoubleClicked(int row) {
   if (!m_session.isIndex(row)) return;
-  const std::optional<TColor> chosen = m_dialogs.chooseColor(this, m_session.color(row));
+  const std::optional<PackedColor> chosen = m_dialogs.chooseColor(this, m_session.color(row));
   if (chosen && m_session.isIndex(row)) m_session.setColor(row, *chosen);
 }
 

@@ -9,6 +9,13 @@
 
 namespace traxelo {
 
+namespace {
+
+// What a title bar takes besides the caption: icon, buttons and margins.
+constexpr int TitleBarAllowance = 160;
+
+}  // namespace
+
 std::optional<QString> QtDialogs::openReplayFile(QWidget* parent) {
   QFileDialog dialog(parent);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -22,7 +29,7 @@ std::optional<QString> QtDialogs::openReplayFile(QWidget* parent) {
   return files.first();
 }
 
-std::optional<TColor> QtDialogs::chooseColor(QWidget* parent, TColor initial) {
+std::optional<PackedColor> QtDialogs::chooseColor(QWidget* parent, PackedColor initial) {
   const QColor chosen = QColorDialog::getColor(ToQColor(initial), parent);
   if (!chosen.isValid()) return std::nullopt;
   return FromQColor(chosen);
@@ -44,10 +51,14 @@ void QtDialogs::showError(QWidget* parent, const QString& text) {
   QMessageBox::critical(parent, QCoreApplication::applicationName(), text);
 }
 
-std::optional<double> QtDialogs::timeOffset(QWidget* parent, double seconds) {
+std::optional<double> QtDialogs::timeOffset(QWidget* parent, const QString& replay,
+                                            double seconds) {
   QInputDialog dialog(parent);
-  dialog.setWindowTitle(QStringLiteral("Set Time Offset"));
-  dialog.setLabelText(QStringLiteral("Time offset in seconds:"));
+  const QString title = QStringLiteral("Set Time Offset");
+  dialog.setWindowTitle(title);
+  dialog.setLabelText(QStringLiteral("Time offset of %1 in seconds:").arg(replay));
+  // Wide enough for the whole caption beside the title bar's buttons.
+  dialog.setMinimumWidth(dialog.fontMetrics().horizontalAdvance(title) + TitleBarAllowance);
   dialog.setInputMode(QInputDialog::DoubleInput);
   dialog.setDoubleDecimals(5);  // 1/32 s = 0.03125
   dialog.setDoubleStep(1.0 / SamplesPerSecond);
@@ -65,15 +76,15 @@ QString FileErrorText(const QString& path, const std::string& message) {
   return QFileInfo(path).fileName() + QStringLiteral(": ") + ErrorText(message);
 }
 
-QColor ToQColor(TColor value) {
-  const TReplayColor c = ReplayColorFromValue(value);
+QColor ToQColor(PackedColor value) {
+  const ReplayColor c = ReplayColorFromValue(value);
   return QColor(c.Red, c.Green, c.Blue);
 }
 
-TColor FromQColor(const QColor& color) {
-  return ColorValue(TReplayColor{static_cast<std::uint8_t>(color.red()),
-                                 static_cast<std::uint8_t>(color.green()),
-                                 static_cast<std::uint8_t>(color.blue())});
+PackedColor FromQColor(const QColor& color) {
+  return ColorValue(ReplayColor{static_cast<std::uint8_t>(color.red()),
+                                static_cast<std::uint8_t>(color.green()),
+                                static_cast<std::uint8_t>(color.blue())});
 }
 
 }  // namespace traxelo

@@ -1,5 +1,6 @@
 #include "ui/FileDrop.h"
 
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
@@ -22,6 +23,18 @@ QString SkippedFilesText(const QStringList& paths) {
   names.reserve(paths.size());
   for (const QString& path : paths) names.append(QFileInfo(path).fileName());
   return QStringLiteral("8 files max, not loaded: %1.").arg(names.join(QStringLiteral(", ")));
+}
+
+bool AcceptFileDrag(QDropEvent* event) {
+  const QMimeData* data = event->mimeData();
+  if (data == nullptr || LocalFilesIn(*data).isEmpty() ||
+      !(event->possibleActions() & Qt::CopyAction)) {
+    event->ignore();
+    return false;
+  }
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  return true;
 }
 
 }  // namespace traxelo

@@ -1,14 +1,10 @@
 #include "ui/Shortcuts.h"
 
 #include <QKeySequence>
-#include <QListWidget>
-#include <QPushButton>
 #include <QShortcut>
 
-#include "ui/GraphInput.h"
-#include "ui/Unit1.h"
-#include "ui/Unit2.h"
-#include "ui/Unit3.h"
+#include "ui/AboutBox.h"
+#include "ui/InfoBox.h"
 
 namespace traxelo {
 
@@ -23,30 +19,22 @@ void Bind(QWidget* owner, const QKeySequence& keys, Qt::ShortcutContext context,
 
 }  // namespace
 
-void InstallShortcuts(TForm1& form) {
-  // Each does what its button does, and only when the button could be pressed.
-  Bind(&form, QKeySequence(Qt::CTRL | Qt::Key_O), Qt::WindowShortcut, [&form] {
-    if (form.Button1->isEnabled()) form.Button1Click();
-  });
-  Bind(form.CheckListBox, QKeySequence(Qt::Key_Delete), Qt::WidgetShortcut, [&form] {
-    if (form.Button3->isEnabled()) form.Button3Click();
-  });
-  Bind(&form, QKeySequence(Qt::Key_F1), Qt::WindowShortcut, [&form] { form.Button4Click(); });
-  Bind(&form, QKeySequence(Qt::CTRL | Qt::Key_Q), Qt::WindowShortcut,
-       [&form] { form.Button5Click(); });
-  Bind(&form, QKeySequence(Qt::CTRL | Qt::Key_S), Qt::WindowShortcut,
-       [&form] { form.Graph().savePictureAs(); });
-  Bind(&form, QKeySequence(Qt::CTRL | Qt::Key_C), Qt::WindowShortcut,
-       [&form] { form.Graph().copyPicture(); });
-  Bind(&form, QKeySequence(Qt::Key_F3), Qt::WindowShortcut, [&form] { form.ShowAnalysisWindow(); });
+void InstallShortcuts(QWidget& window, QWidget& list, const WindowShortcuts& actions) {
+  Bind(&window, QKeySequence(Qt::CTRL | Qt::Key_O), Qt::WindowShortcut, actions.Load);
+  Bind(&list, QKeySequence(Qt::Key_Delete), Qt::WidgetShortcut, actions.Remove);
+  Bind(&window, QKeySequence(Qt::Key_F1), Qt::WindowShortcut, actions.About);
+  Bind(&window, QKeySequence(Qt::CTRL | Qt::Key_Q), Qt::WindowShortcut, actions.Quit);
+  Bind(&window, QKeySequence(Qt::CTRL | Qt::Key_S), Qt::WindowShortcut, actions.Save);
+  Bind(&window, QKeySequence(Qt::CTRL | Qt::Key_C), Qt::WindowShortcut, actions.Copy);
+  Bind(&window, QKeySequence(Qt::Key_F3), Qt::WindowShortcut, actions.Analysis);
 }
 
-void InstallDialogShortcuts(TForm2& infobox, TForm3& aboutBox) {
+void InstallDialogShortcuts(InfoBox& infobox, AboutBox& aboutBox) {
   // Esc does what "Close" does.
   Bind(&infobox, QKeySequence(Qt::Key_Escape), Qt::WindowShortcut,
-       [&infobox] { infobox.Button1Click(); });
+       [&infobox] { infobox.closeBox(); });
   Bind(&aboutBox, QKeySequence(Qt::Key_Escape), Qt::WindowShortcut,
-       [&aboutBox] { aboutBox.Button1Click(); });
+       [&aboutBox] { aboutBox.closeBox(); });
 }
 
 }  // namespace traxelo

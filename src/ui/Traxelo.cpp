@@ -5,14 +5,16 @@
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/ScreenColormap.h"
+#include "ui/AboutBox.h"
 #include "ui/AnalysisWindow.h"
 #include "ui/Dialogs.h"
-#include "ui/Unit1.h"
-#include "ui/Unit2.h"
-#include "ui/Unit3.h"
+#include "ui/InfoBox.h"
+#include "ui/MainWindow.h"
+#include "ui/StartupArguments.h"
 
 namespace {
 
@@ -30,38 +32,40 @@ constexpr const char* Usage =
     "\n"
     "For the command-line tool see traxelo-cli --help.\n";
 
-// Answered before the application object exists, so they need no display.
-bool AnswerWithoutWindow(int argc, char* argv[], int& status) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--") == 0) break;
-    if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
-      std::fputs(Usage, stdout);
-      status = std::fflush(stdout) == 0 ? 0 : 1;
-      return true;
-    }
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::puts("traxelo " TRAXELO_VERSION);
-      status = std::fflush(stdout) == 0 ? 0 : 1;
-      return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (int status = 0; AnswerWithoutWindow(argc, argv, status)) return status;
-  QApplication app(argc, argv);
+  // Read before the application object exists: help and version need no display, and Qt is
+  // shown its own options only, never a file name or anything after "--".
+  const traxelo::StartupArguments args = traxelo::ReadStartupArguments(argc, argv);
+  switch (args.What) {
+    case traxelo::StartupArguments::Action::Help:
+      std::fputs(Usage, stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    case traxelo::StartupArguments::Action::Version:
+      std::puts("traxelo " TRAXELO_VERSION);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    case traxelo::StartupArguments::Action::UsageError:
+      std::fprintf(stderr, "traxelo: %s (see traxelo --help)\n", args.Problem.c_str());
+      return 2;
+    case traxelo::StartupArguments::Action::Run:
+      break;
+  }
+  std::vector<std::string> qtArguments = args.QtArguments;
+  std::vector<char*> qtArgv;
+  for (std::string& a : qtArguments) qtArgv.push_back(a.data());
+  qtArgv.push_back(nullptr);
+  int qtArgc = static_cast<int>(qtArguments.size());
+  QApplication app(qtArgc, qtArgv.data());
   // The title captions the error box; the window keeps its own caption.
   QApplication::setApplicationName(QStringLiteral("Traxelo"));
   traxelo::UseScreenColormap(app);
 
   traxelo::QtDialogs dialogs;
-  traxelo::TForm1 Form1(dialogs);
-  traxelo::TForm2 Form2(
-      Form1.Session(), [&Form1] { Form1.DrawGraph(); }, dialogs);
-  traxelo::TForm3 Form3(dialogs, QCoreApplication::applicationDirPath());
+  traxelo::MainWindow Form1(dialogs);
+  traxelo::InfoBox Form2(
+      Form1.session(), [&Form1] { Form1.drawGraph(); }, dialogs);
+  traxelo::AboutBox Form3(dialogs, QCoreApplication::applicationDirPath());
   Form1.setDialogForms(&Form2, &Form3);
   QIcon icon;
   for (const int size : {16, 32, 48, 64, 128})
@@ -70,17 +74,9 @@ int main(int argc, char* argv[]) {
   Form1.show();
 
   // Files named on the command line load as if picked one by one in the open dialog.
-  QStringList files = QApplication::arguments().mid(1);
-  const qsizetype end = files.indexOf(QStringLiteral("--"));
-  const qsizetype analysis = files.indexOf(QStringLiteral("--analysis"));
-  const bool openAnalysis = analysis >= 0 && (end < 0 || analysis < end);
-  if (openAnalysis) files.removeAt(analysis);
-  files.removeOne(QStringLiteral("--"));
-  const QStringList skipped = Form1.LoadFiles(files);
-  for (const QString& path : skipped)
-    std::fprintf(stderr, "traxelo: 8 files max, not loaded: %s\n", qPrintable(path));
-  if (openAnalysis) {
-    traxelo::AnalysisWindow& window = Form1.ShowAnalysisWindow();
+  Form1.openFiles(args.Files);
+  if (args.Analysis) {
+    traxelo::AnalysisWindow& window = Form1.showAnalysisWindow();
     // Beside the main window, to its right, as far as the screen has room.
     const QRect screen = Form1.screen()->availableGeometry();
     QPoint at = Form1.frameGeometry().topRight() + QPoint(8, 0);

@@ -16,8 +16,8 @@
 namespace {
 
 using traxelo::LeadInSeconds;
+using traxelo::ReplayData;
 using traxelo::SamplesPerSecond;
-using traxelo::TInputData;
 using traxelo::align::AlignReplays;
 using traxelo::align::TimeDelta;
 using traxelo::drivermodel::InputStyle;
@@ -32,8 +32,8 @@ constexpr int LeadIn = LeadInSeconds * SamplesPerSecond;
 std::vector<int> AsInts(const std::vector<std::int32_t>& j) { return {j.begin(), j.end()}; }
 
 // The shape every correspondence must have, whatever its accuracy.
-void ExpectWellFormed(const std::vector<std::int32_t>& j, const TInputData& reference,
-                      const TInputData& run) {
+void ExpectWellFormed(const std::vector<std::int32_t>& j, const ReplayData& reference,
+                      const ReplayData& run) {
   ASSERT_EQ(j.size(), static_cast<std::size_t>(reference.Seconds) * SamplesPerSecond);
   const int nS = run.Seconds * SamplesPerSecond;
   for (std::size_t i = 0; i < j.size(); ++i) {
@@ -174,7 +174,7 @@ TEST(AlignIdentical, GivesEverySampleItselfThroughAStand) {
 
 // Replays that say nothing at all (a car standing on the grid) still map one to one.
 TEST(AlignIdentical, GivesEverySampleItselfWhenTheInputsAreFlat) {
-  const TInputData still = traxelo::testing::MakeChannels(40, [](int, int, int) { return 0; });
+  const ReplayData still = traxelo::testing::MakeChannels(40, [](int, int, int) { return 0; });
   const auto j = AlignReplays(still, still);
   ASSERT_EQ(j.size(), 40u * SamplesPerSecond);
   for (std::size_t i = 0; i < j.size(); ++i) ASSERT_EQ(j[i], static_cast<int>(i)) << i;
@@ -209,8 +209,8 @@ TEST(AlignEarlyEnd, RunsShorterThanTheLeadIn) {
     ExpectWellFormed(j, pair.Reference.Data, cut.Data);
     EXPECT_EQ(j.back(), seconds * SamplesPerSecond - 1);
   }
-  EXPECT_TRUE(AlignReplays(pair.Reference.Data, TInputData{}).empty());
-  EXPECT_TRUE(AlignReplays(TInputData{}, pair.Other.Data).empty());
+  EXPECT_TRUE(AlignReplays(pair.Reference.Data, ReplayData{}).empty());
+  EXPECT_TRUE(AlignReplays(ReplayData{}, pair.Other.Data).empty());
 }
 
 // Two bends joined by a straight with the wheel dead centre; the run takes the straight 25 %
@@ -234,8 +234,8 @@ TEST(AlignSteady, InterpolatesEvenlyAcrossAStraight) {
   };
   constexpr int Straight = 384;
   constexpr int Slower = 480;
-  const TInputData reference = drive(Straight);
-  const TInputData run = drive(Slower);
+  const ReplayData reference = drive(Straight);
+  const ReplayData run = drive(Slower);
   const auto j = AlignReplays(reference, run);
   ExpectWellFormed(j, reference, run);
   // The bends themselves line up.
@@ -250,9 +250,9 @@ TEST(AlignSteady, InterpolatesEvenlyAcrossAStraight) {
 // The measuring program and the table above rely on a varied pair being the same on every call
 // and on every machine, and on its knobs reaching the runs.
 TEST(DriverModelVaried, IsTheSameOnEveryCallAndDiffersFromThePlainPair) {
-  const auto channels = [](const TInputData& d) {
-    return std::vector<std::vector<traxelo::TSampleBlock>>{d.Steering, d.Acceleration, d.Brakes,
-                                                           d.Buttons};
+  const auto channels = [](const ReplayData& d) {
+    return std::vector<std::vector<traxelo::SampleBlock>>{d.Steering, d.Acceleration, d.Brakes,
+                                                          d.Buttons};
   };
   const Pair a = MakeVariedPair(57, 60, InputStyle::Keyboard, InputStyle::Wheel);
   const Pair b = MakeVariedPair(57, 60, InputStyle::Keyboard, InputStyle::Wheel);

@@ -18,7 +18,7 @@ namespace {
 using testing::MakeChannels;
 using testing::MakeSyntheticDrive;
 
-int Raw(const TInputData& d, Lane lane, long long k) {
+int Raw(const ReplayData& d, Lane lane, long long k) {
   const auto b = static_cast<std::size_t>(k / 32);
   const auto s = static_cast<std::size_t>(k % 32);
   switch (lane) {
@@ -54,7 +54,7 @@ class Envelope : public ::testing::TestWithParam<EnvelopeCase> {};
 
 TEST_P(Envelope, EverySampleLiesInItsColumnsSpanAndSpansAreThePlainLoops) {
   const EnvelopeCase& g = GetParam();
-  TInput store;
+  ReplayStore store;
   store.AddReplaySlot();
   store.SetEntry(0, MakeSyntheticDrive(400, 11), {0, 0, 128});
   ViewSession session(store);
@@ -67,7 +67,7 @@ TEST_P(Envelope, EverySampleLiesInItsColumnsSpanAndSpansAreThePlainLoops) {
   PyramidCache cache;
   AnalysisScene scene;
   BuildAnalysisScene(session, view, cache, scene);
-  const TInputData& d = store.Data()[0];
+  const ReplayData& d = store.Data()[0];
   const long long n = 400 * 32;
   const int lw = scene.LineWidth;
   for (const Lane lane : {Lane::Steering, Lane::Throttle, Lane::Brake}) {
@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Envelope, AOneSampleBrakeStabShowsOverAWholeHour) {
   constexpr int kSeconds = 3600 + LeadInSeconds;
   constexpr int kStabSecond = 2000;
-  TInput store;
+  ReplayStore store;
   store.AddReplaySlot();
   store.SetEntry(0,
                  MakeChannels(kSeconds,
@@ -176,7 +176,7 @@ TEST(Envelope, AOneSampleBrakeStabShowsOverAWholeHour) {
 TEST(ButtonMarks, PressesOfOneKindThatTouchMergeOthersStayApart) {
   // Samples 0…255 at one pixel each: presses of kind 0 at 10…19 (two-pixel marks:
   // up to 21) and 22, kind 1 at 40, 42 (their marks touch) and 60.
-  TInput store;
+  ReplayStore store;
   store.AddReplaySlot();
   store.SetEntry(0,
                  MakeChannels(8,
@@ -204,7 +204,7 @@ TEST(ButtonMarks, PressesOfOneKindThatTouchMergeOthersStayApart) {
 }
 
 TEST(DeltaLane, RisingPartsAreMarkedAndTheScaleFollowsTheVisibleDeltas) {
-  TInput store;
+  ReplayStore store;
   for (int i = 0; i < 2; ++i) {
     store.AddReplaySlot();
     store.SetEntry(i, MakeSyntheticDrive(60, 20u + static_cast<unsigned>(i)), {200, 200, 200});

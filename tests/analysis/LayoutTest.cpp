@@ -197,13 +197,13 @@ TEST(RunColours, FileColoursStayWhenReadableTheRestIsLightenedThePaletteIsDistin
   // A readable colour is drawn exactly; a dark one reaches 3 : 1.
   EXPECT_EQ(RunDrawColor(ColorValue({216, 46, 21}), 0, RunPalette::File),
             ColorValue({216, 46, 21}));
-  const TColor navy = ColorValue({0, 0, 128});
+  const PackedColor navy = ColorValue({0, 0, 128});
   EXPECT_NE(RunDrawColor(navy, 0, RunPalette::File), navy);
   EXPECT_GE(ContrastOnBlack(RunDrawColor(navy, 0, RunPalette::File)), MinimumContrastOnBlack);
   // The palette ignores the file's colour, gives eight different colours, all readable.
-  std::set<TColor> seen;
+  std::set<PackedColor> seen;
   for (int row = 0; row < 8; ++row) {
-    const TColor c = RunDrawColor(navy, row, RunPalette::Distinct);
+    const PackedColor c = RunDrawColor(navy, row, RunPalette::Distinct);
     EXPECT_EQ(c, RunDrawColor(0xFFFFFF, row, RunPalette::Distinct));
     EXPECT_GE(ContrastOnBlack(c), MinimumContrastOnBlack);
     seen.insert(c);
@@ -212,7 +212,7 @@ TEST(RunColours, FileColoursStayWhenReadableTheRestIsLightenedThePaletteIsDistin
 }
 
 TEST(AnalysisReadout, RowsCarryTheDrawingColour) {
-  TInput store;
+  ReplayStore store;
   store.AddReplaySlot();
   store.SetEntry(0, testing::MakeSyntheticDrive(20, 4), {0, 0, 128});
   store.AddReplaySlot();

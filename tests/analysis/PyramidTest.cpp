@@ -14,27 +14,27 @@
 namespace traxelo {
 namespace {
 
-int Raw(const TInputData& d, Channel c, long long k) {
+int Raw(const ReplayData& d, Channel c, long long k) {
   const std::uint8_t b =
       ChannelBlocks(d, c)[static_cast<std::size_t>(k / 32)][static_cast<std::size_t>(k % 32)];
   return c == Channel::Steering ? static_cast<std::int8_t>(b) : b;
 }
 
-ValueExtent PlainExtent(const TInputData& d, Channel c, long long first, long long last) {
+ValueExtent PlainExtent(const ReplayData& d, Channel c, long long first, long long last) {
   ValueExtent e;
   const long long n = static_cast<long long>(d.Seconds) * 32;
   for (long long k = std::max(0LL, first); k <= std::min(last, n - 1); ++k) e.add(Raw(d, c, k));
   return e;
 }
 
-long long PlainSum(const TInputData& d, Channel c, long long first, long long last) {
+long long PlainSum(const ReplayData& d, Channel c, long long first, long long last) {
   long long total = 0;
   const long long n = static_cast<long long>(d.Seconds) * 32;
   for (long long k = std::max(0LL, first); k <= std::min(last, n - 1); ++k) total += Raw(d, c, k);
   return total;
 }
 
-unsigned PlainKinds(const TInputData& d, long long first, long long last) {
+unsigned PlainKinds(const ReplayData& d, long long first, long long last) {
   unsigned kinds = 0;
   const long long n = static_cast<long long>(d.Seconds) * 32;
   for (long long k = std::max(0LL, first); k <= std::min(last, n - 1); ++k)
@@ -44,7 +44,7 @@ unsigned PlainKinds(const TInputData& d, long long first, long long last) {
 
 TEST(MinMaxPyramid, ExtentsAndSumsEqualThePlainLoopOverAnyRun) {
   // 37 seconds: neither the samples nor the runs of any level are a power of two.
-  const TInputData d = testing::MakeChannels(37, [](int s, int k, int c) {
+  const ReplayData d = testing::MakeChannels(37, [](int s, int k, int c) {
     std::uint32_t x = static_cast<std::uint32_t>(s * 32 + k) * 2654435761u + c * 97u;
     x ^= x >> 13;
     // Button codes: mostly nothing, now and then one of the six kinds or a sum of them.
@@ -96,7 +96,7 @@ TEST(MinMaxPyramid, DeltaExtentsAndSumsEqualThePlainLoop) {
 }
 
 TEST(PyramidCache, KeepsAPyramidWhileFramesUseItAndFollowsItsReplayWhenTheStoreMovesIt) {
-  TInput store;
+  ReplayStore store;
   for (int i = 0; i < 3; ++i) {
     store.AddReplaySlot();
     store.SetEntry(i, testing::MakeSyntheticDrive(40 + 10 * i, 3u + static_cast<unsigned>(i)), {});

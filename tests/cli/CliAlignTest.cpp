@@ -17,8 +17,8 @@
 
 namespace {
 
+using traxelo::ReplayData;
 using traxelo::SamplesPerSecond;
-using traxelo::TInputData;
 using traxelo::drivermodel::InputStyle;
 using traxelo::drivermodel::MakeKindPair;
 using traxelo::drivermodel::PairKind;
@@ -42,7 +42,7 @@ class CliAlignTest : public ::testing::Test {
     std::filesystem::remove_all(m_dir, ec);
   }
 
-  std::string Write(const std::string& name, const TInputData& data) {
+  std::string Write(const std::string& name, const ReplayData& data) {
     const std::string path = m_dir + "/" + name;
     traxelo::testing::WriteBytes(path, traxelo::testing::MakeReplayFile(data));
     return path;
@@ -106,8 +106,8 @@ TEST_F(CliAlignTest, JsonReportsTheMatchAndWhereTheRunEnds) {
   const auto other = MakeKindPair(PairKind::OtherCircuit, 4, 150);
   const struct {
     const char* Name;
-    TInputData Reference;
-    TInputData Run;
+    ReplayData Reference;
+    ReplayData Run;
     bool Confident;
     int EndsEarly;  // 1 yes, 0 no; -1 says nothing (another circuit has no place to end at)
   } cases[] = {
@@ -165,9 +165,9 @@ TEST_F(CliAlignTest, ARunThatEndsAtOnceHasNoDeltaBeyondItsEnd) {
   const auto oneSecond = traxelo::drivermodel::Truncate(m_pair.Other, SamplesPerSecond);
   const struct {
     const char* Name;
-    TInputData Run;
+    ReplayData Run;
     int EndsAt;
-  } cases[] = {{"one-second", oneSecond.Data, SamplesPerSecond}, {"empty", TInputData{}, 0}};
+  } cases[] = {{"one-second", oneSecond.Data, SamplesPerSecond}, {"empty", ReplayData{}, 0}};
   for (const auto& c : cases) {
     const std::string run = Write(std::string(c.Name) + ".krx", c.Run);
     const RunResult json = RunCli({"align", "--json", m_reference, run});

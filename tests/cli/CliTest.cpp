@@ -17,8 +17,8 @@
 
 namespace {
 
-using traxelo::TInputData;
-using traxelo::TReplayColor;
+using traxelo::ReplayColor;
+using traxelo::ReplayData;
 using traxelo::testing::Lines;
 using traxelo::testing::RunCli;
 using traxelo::testing::RunResult;
@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 // 20 seconds: full throttle for 48 samples inside [8, 14] (1.5 s, rounds to 2), braking in
 // block 7 only (1 s), steering over the whole signed range, every button code somewhere.
-TInputData KnownReplay() {
+ReplayData KnownReplay() {
   return traxelo::testing::MakeChannels(20, [](int s, int k, int c) -> int {
     switch (c) {
       case 0:
@@ -42,7 +42,7 @@ TInputData KnownReplay() {
 }
 
 // Highest throttle 230: "No (E6)"; stored 94,0,0 brightens to 104,1,1 (95 × 1.1 = 104.5 → even).
-TInputData NeverFullThrottle() {
+ReplayData NeverFullThrottle() {
   return traxelo::testing::MakeChannels(16, [](int s, int, int c) -> int {
     if (c == 1) return s >= 8 && s <= 10 ? 230 : 12;
     return 0;

@@ -92,7 +92,7 @@ TEST(CoachAccuracy, LapsMatchTheTruthOnFinishedAndCutRaces) {
     // Cut in its last lap, a run borrows the finish of the reference.
     const carmodel::Run cut =
         carmodel::Truncate(c.Null, (c.Null.Crossings.end()[-2] + c.Null.Crossings.back()) / 2);
-    const TInputData* donors[] = {&c.Reference.Data};
+    const ReplayData* donors[] = {&c.Reference.Data};
     coachscore::ScoreLaps(cut, coach::FindLaps(cut.Data, donors), t);
   }
   EXPECT_TRUE(LapsPass(t)) << t.LapCountsRight << " of " << t.LapCountsChecked
@@ -267,7 +267,7 @@ TEST(CoachLaps, ACutRaceWithoutAFinishToBorrowIsOneIncompleteLap) {
   const carmodel::Run cut = carmodel::Truncate(c.Null, c.Null.Crossings.back() - 320);
   const std::vector<coach::Lap> alone = coach::FindLaps(cut.Data);
   EXPECT_EQ(alone.size(), 1u);
-  const TInputData* donors[] = {&c.Reference.Data};
+  const ReplayData* donors[] = {&c.Reference.Data};
   const std::vector<coach::Lap> helped = coach::FindLaps(cut.Data, donors);
   EXPECT_EQ(helped.size(), c.Null.Crossings.size());
 }

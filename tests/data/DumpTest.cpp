@@ -13,14 +13,14 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-TSampleBlock Filled(std::uint8_t v) {
-  TSampleBlock b;
+SampleBlock Filled(std::uint8_t v) {
+  SampleBlock b;
   b.fill(v);
   return b;
 }
 
-TSampleBlock Counting(std::uint8_t first) {
-  TSampleBlock b;
+SampleBlock Counting(std::uint8_t first) {
+  SampleBlock b;
   for (int k = 0; k < 32; ++k) b[k] = static_cast<std::uint8_t>(first + k);
   return b;
 }
@@ -32,7 +32,7 @@ Bytes Cat(std::initializer_list<Bytes> parts) {
 }
 
 Bytes Literal32(std::uint8_t first) {
-  const TSampleBlock b = Counting(first);
+  const SampleBlock b = Counting(first);
   Bytes out;
   // Reserving first keeps GCC 12's -Warray-bounds from misreading the insert at -O3.
   out.reserve(1 + b.size());
@@ -41,42 +41,42 @@ Bytes Literal32(std::uint8_t first) {
   return out;
 }
 
-Expected<TReplayArray> DecodeStream(const Bytes& stream) {
+Expected<BlockList> DecodeStream(const Bytes& stream) {
   return DecodeReplayStream(testing::MakeReplayFile(stream));
 }
 
 struct DecodeCase {
   const char* name;
   Bytes stream;
-  std::vector<TSampleBlock> blocks;  // the whole expected result
+  std::vector<SampleBlock> blocks;  // the whole expected result
 };
 
 TEST(LoadReplayArray, DecodesRunsIntoBlocksWithTheTwoTrailingBlocks) {
-  TSampleBlock partial = Filled(9);  // a cut block keeps the previous block's tail
+  SampleBlock partial = Filled(9);  // a cut block keeps the previous block's tail
   for (int k = 0; k < 16; ++k) partial[k] = 5;
-  TSampleBlock literalThenRepeat = Filled(0x44);
+  SampleBlock literalThenRepeat = Filled(0x44);
   literalThenRepeat[0] = 1, literalThenRepeat[1] = 2, literalThenRepeat[2] = 3;
   // Three runs that end exactly at byte 32; the terminator then opens the next block.
-  TSampleBlock split = Filled(3);
+  SampleBlock split = Filled(3);
   for (int k = 0; k < 24; ++k) split[k] = k < 16 ? 1 : 2;
 
   const std::vector<DecodeCase> cases = {
-      {"terminator only", {0x00}, {TSampleBlock{}, TSampleBlock{}}},
+      {"terminator only", {0x00}, {SampleBlock{}, SampleBlock{}}},
       {"one second",
        Cat({{0x20, 0x07}, Literal32(100), {0x20, 0x00}, {0x20, 0x02}, {0x00}}),
-       {Filled(7), Counting(100), Filled(0), Filled(2), Filled(2), TSampleBlock{}}},
+       {Filled(7), Counting(100), Filled(0), Filled(2), Filled(2), SampleBlock{}}},
       {"cut after the second block",
        Cat({{0x20, 0x07}, Literal32(100), {0x00}}),
-       {Filled(7), Counting(100), Counting(100), TSampleBlock{}}},
+       {Filled(7), Counting(100), Counting(100), SampleBlock{}}},
       {"literal 3 then repeat 29",
        {0xFD, 1, 2, 3, 0x1D, 0x44, 0x00},
-       {literalThenRepeat, literalThenRepeat, TSampleBlock{}}},
+       {literalThenRepeat, literalThenRepeat, SampleBlock{}}},
       {"terminator in the middle of a block",
        {0x20, 0x09, 0x10, 0x05, 0x00},
-       {Filled(9), partial, TSampleBlock{}}},
+       {Filled(9), partial, SampleBlock{}}},
       {"runs that end exactly at a block end",
        {0x10, 0x01, 0x08, 0x02, 0xF8, 3, 3, 3, 3, 3, 3, 3, 3, 0x00},
-       {split, split, TSampleBlock{}}},
+       {split, split, SampleBlock{}}},
   };
   for (const DecodeCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -88,29 +88,29 @@ TEST(LoadReplayArray, DecodesRunsIntoBlocksWithTheTwoTrailingBlocks) {
 
 // What a stream of whole blocks decodes to: the blocks, a copy of the last one (the terminator's
 // block) and the zero block.
-std::vector<TSampleBlock> Decoded(std::vector<TSampleBlock> blocks) {
-  const TSampleBlock last = blocks.empty() ? TSampleBlock{} : blocks.back();
+std::vector<SampleBlock> Decoded(std::vector<SampleBlock> blocks) {
+  const SampleBlock last = blocks.empty() ? SampleBlock{} : blocks.back();
   blocks.push_back(last);
-  blocks.push_back(TSampleBlock{});
+  blocks.push_back(SampleBlock{});
   return blocks;
 }
 
 TEST(LoadReplayArray, AReusedArrayHoldsExactlyTheLatestResult) {
-  const TInputData drive = testing::MakeSyntheticDrive(300, 5);
-  const std::vector<TSampleBlock> driven = testing::InterleaveChannels(drive);
+  const ReplayData drive = testing::MakeSyntheticDrive(300, 5);
+  const std::vector<SampleBlock> driven = testing::InterleaveChannels(drive);
   // Packs 16 to 1, far tighter than a replay: the array must grow while decoding.
-  std::vector<TSampleBlock> flat;
+  std::vector<SampleBlock> flat;
   for (int b = 0; b < 2000; ++b) flat.push_back(Filled(static_cast<std::uint8_t>(b % 7)));
-  const std::vector<TSampleBlock> few = {Counting(1), Filled(3)};
+  const std::vector<SampleBlock> few = {Counting(1), Filled(3)};
   struct Case {
     const char* name;
-    std::vector<TSampleBlock> blocks;
+    std::vector<SampleBlock> blocks;
     bool corrupt;  // a repeat of 33 after the blocks
   };
   const std::vector<Case> cases = {{"a drive", driven, false},         {"flat", flat, false},
                                    {"two blocks", few, false},         {"corrupt", driven, true},
                                    {"the drive again", driven, false}, {"no blocks", {}, false}};
-  TReplayArray reused;
+  BlockList reused;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Bytes stream = testing::EncodeBlocks(c.blocks);
@@ -131,7 +131,7 @@ TEST(LoadReplayArray, AReusedArrayHoldsExactlyTheLatestResult) {
 TEST(LoadReplayArray, FindsACorruptRunDeepInALongStream) {
   // 100 blocks, then half a block, then the run under test, then enough bytes that the run is
   // read where the decoder still has a whole block of input ahead.
-  std::vector<TSampleBlock> blocks;
+  std::vector<SampleBlock> blocks;
   for (int b = 0; b < 100; ++b)
     blocks.push_back(b % 3 ? Counting(static_cast<std::uint8_t>(b)) : Filled(9));
   Bytes head = testing::EncodeBlocks(blocks);
@@ -157,7 +157,7 @@ TEST(LoadReplayArray, FindsACorruptRunDeepInALongStream) {
     if (c.valid) {
       ASSERT_TRUE(result) << result.error().Message;
       ASSERT_EQ(result.value().size(), 100u + 2 + 2);  // the run's block, one of the tail's
-      TSampleBlock filled = Filled(0x42);
+      SampleBlock filled = Filled(0x42);
       for (int k = 0; k < 16; ++k) filled[k] = 5;
       EXPECT_EQ(result.value()[100], filled);
       EXPECT_EQ(result.value()[101], Filled(1));
@@ -178,19 +178,19 @@ TEST(FillEntry, SecondsIsBlocksDivFourAndChannelsTakeTheirBlocks) {
   for (const Case& c : {Case{0, 0}, Case{1, 0}, Case{2, 1}, Case{4, 1}, Case{5, 1}, Case{6, 2},
                         Case{7, 2}, Case{8, 2}}) {
     SCOPED_TRACE(c.wholeBlocks);
-    std::vector<TSampleBlock> blocks;
+    std::vector<SampleBlock> blocks;
     for (int b = 0; b < c.wholeBlocks; ++b)
       blocks.push_back(Filled(static_cast<std::uint8_t>(b + 1)));
     auto replay = DecodeReplayFile(testing::MakeReplayFile(testing::EncodeBlocks(blocks)));
     ASSERT_TRUE(replay) << replay.error().Message;
-    const TInputData& d = replay.value().Data;
+    const ReplayData& d = replay.value().Data;
     ASSERT_EQ(d.Seconds, c.seconds);
     ASSERT_EQ(d.Steering.size(), static_cast<std::size_t>(c.seconds));
     ASSERT_EQ(d.Buttons.size(), static_cast<std::size_t>(c.seconds));
     // The trailing copy of the last block and the zero block fill a short last second.
-    std::vector<TSampleBlock> padded = blocks;
+    std::vector<SampleBlock> padded = blocks;
     if (!blocks.empty()) padded.push_back(blocks.back());
-    padded.push_back(TSampleBlock{});
+    padded.push_back(SampleBlock{});
     for (int s = 0; s < c.seconds; ++s) {
       EXPECT_EQ(d.Steering[s], padded[4 * s]);
       EXPECT_EQ(d.Acceleration[s], padded[4 * s + 1]);
@@ -201,17 +201,17 @@ TEST(FillEntry, SecondsIsBlocksDivFourAndChannelsTakeTheirBlocks) {
 }
 
 TEST(FillEntry, WriterRoundTripKeepsEveryChannel) {
-  const TInputData drive = testing::MakeSyntheticDrive(75, 7);
+  const ReplayData drive = testing::MakeSyntheticDrive(75, 7);
   auto replay = DecodeReplayFile(testing::MakeReplayFile(drive, {10, 20, 30}));
   ASSERT_TRUE(replay) << replay.error().Message;
   EXPECT_EQ(replay.value().Data, drive);
-  EXPECT_EQ(replay.value().Color, (TReplayColor{35, 66, 97}));
+  EXPECT_EQ(replay.value().Color, (ReplayColor{35, 66, 97}));
 }
 
 TEST(BrightenColor, RaisesDarkColoursUntilOneComponentReaches96) {
   struct Case {
     int r, g, b;
-    TReplayColor expected;
+    ReplayColor expected;
   };
   const Case cases[] = {
       {0, 0, 0, {97, 97, 97}},    {200, 10, 10, {201, 11, 11}}, {40, 20, 0, {97, 50, 2}},
@@ -232,16 +232,16 @@ class ReplayFiles : public testing::ScratchFiles {
 };
 
 TEST_F(ReplayFiles, LoadReadsTheFileAndAppendsAFilledEntry) {
-  const TInputData drive = testing::MakeSyntheticDrive(70, 3);
+  const ReplayData drive = testing::MakeSyntheticDrive(70, 3);
   const std::string path = Write("good.krx", testing::MakeReplayFile(drive, {40, 20, 0}));
-  TInput store;
+  ReplayStore store;
   auto index = LoadReplay(store, path);
   ASSERT_TRUE(index) << index.error().Message;
   EXPECT_EQ(index.value(), 0);
   ASSERT_EQ(store.Count(), 1);
   EXPECT_EQ(store.Visible()[0], 1);
   EXPECT_EQ(store.Data()[0], drive);
-  EXPECT_EQ(store.Colors()[0], (TReplayColor{97, 50, 2}));
+  EXPECT_EQ(store.Colors()[0], (ReplayColor{97, 50, 2}));
 
   auto blocks = LoadReplayArray(path);
   ASSERT_TRUE(blocks);
@@ -281,10 +281,10 @@ TEST_F(ReplayFiles, FailedLoadsReportTheErrorAndLeaveTheStoreAsItWas) {
        Write("r33.krx", testing::MakeReplayFile(Bytes{0x21, 0x01, 0x00})),
        {0, "Invalid replay data at byte 6316"}},
   };
-  TInput store;
+  ReplayStore store;
   ASSERT_TRUE(LoadReplay(store, Write("first.krx", good)));
   store.SetColor(0, 0x123456);
-  const TInput before = store;
+  const ReplayStore before = store;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto result = LoadReplay(store, c.path);
@@ -299,7 +299,7 @@ TEST_F(ReplayFiles, FailedLoadsReportTheErrorAndLeaveTheStoreAsItWas) {
 
 TEST_F(ReplayFiles, AFullStoreRefusesAnotherReplay) {
   const std::string path = Write("full.krx", testing::MakeReplayFile(Bytes{0x00}));
-  TInput store;
+  ReplayStore store;
   for (int i = 0; i < 255; ++i) ASSERT_TRUE(LoadReplay(store, path));
   auto result = LoadReplay(store, path);
   ASSERT_FALSE(result);

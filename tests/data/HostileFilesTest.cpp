@@ -60,9 +60,9 @@ class HostileFiles : public testing::ScratchFiles {
 
   // Loads into a store that holds one replay already; a failure must leave it as it was.
   void ExpectRefused(const std::string& path, const ReplayError& expected) {
-    TInput store;
+    ReplayStore store;
     ASSERT_TRUE(LoadReplay(store, m_good));
-    const TInput before = store;
+    const ReplayStore before = store;
     const auto loaded = LoadReplay(store, path);
     ASSERT_FALSE(loaded);
     EXPECT_EQ(loaded.error(), expected);
@@ -119,7 +119,7 @@ TEST_F(HostileFiles, ADeviceNodeIsRefused) {
 }
 
 TEST_F(HostileFiles, WhatFollowsTheStreamIsNeverRead) {
-  const TInputData drive = testing::MakeSyntheticDrive(20, 9);
+  const ReplayData drive = testing::MakeSyntheticDrive(20, 9);
   const Bytes file = testing::MakeReplayFile(drive, {10, 20, 30});
   // A terabyte that is nearly all hole: reading it, or sizing a buffer by it, cannot succeed.
   const std::string sparse = Write("sparse.krx", file);
@@ -131,17 +131,17 @@ TEST_F(HostileFiles, WhatFollowsTheStreamIsNeverRead) {
     if (!grown) GTEST_SKIP() << "this file system holds no terabyte file";
   }
   const std::uint64_t before = BytesReadSoFar();
-  TInput store;
+  ReplayStore store;
   const auto loaded = LoadReplay(store, sparse);
   const std::uint64_t read = BytesReadSoFar() - before;
   ASSERT_TRUE(loaded) << loaded.error().Message;
   EXPECT_EQ(store.Data()[0], drive);
-  EXPECT_EQ(store.Colors()[0], (TReplayColor{35, 66, 97}));
+  EXPECT_EQ(store.Colors()[0], (ReplayColor{35, 66, 97}));
   EXPECT_LT(read, 1u << 20);
 }
 
 TEST_F(HostileFiles, AFileGrowingAfterItsStreamLoadsWhatItHolds) {
-  const TInputData drive = testing::MakeSyntheticDrive(30, 2);
+  const ReplayData drive = testing::MakeSyntheticDrive(30, 2);
   const std::string path = Write("growing.krx", testing::MakeReplayFile(drive));
   std::atomic<bool> stop{false};
   std::atomic<std::size_t> written{0};
@@ -164,7 +164,7 @@ TEST_F(HostileFiles, AFileGrowingAfterItsStreamLoadsWhatItHolds) {
   while (written < (std::size_t{4} << 20) && !done) std::this_thread::yield();
   const bool growing = !done;
   const std::uint64_t before = BytesReadSoFar();
-  TInput store;
+  ReplayStore store;
   const auto loaded = LoadReplay(store, path);
   const std::uint64_t read = BytesReadSoFar() - before;
   stop = true;
@@ -176,7 +176,7 @@ TEST_F(HostileFiles, AFileGrowingAfterItsStreamLoadsWhatItHolds) {
 }
 
 TEST_F(HostileFiles, AReplayOverADayIsRefusedWhereverItWouldGoOn) {
-  TSampleBlock half;
+  SampleBlock half;
   half.fill(3);
   struct Case {
     const char* name;
@@ -208,7 +208,7 @@ TEST_F(HostileFiles, AReplayOverADayIsRefusedWhereverItWouldGoOn) {
       ASSERT_FALSE(blocks);
       EXPECT_EQ(blocks.error(), TooLong);
     } else {
-      TInput store;
+      ReplayStore store;
       const auto loaded = LoadReplay(store, path);
       ASSERT_TRUE(loaded) << loaded.error().Message;
       EXPECT_EQ(store.Data()[0].Seconds, c.seconds);
@@ -228,8 +228,8 @@ TEST_F(HostileFiles, AStreamBrokenBeforeTheLimitKeepsItsOwnError) {
 }
 
 TEST_F(HostileFiles, AThreeHourReplayLoads) {
-  const TInputData drive = testing::MakeSyntheticDrive(3 * 3600 + 8, 11);
-  TInput store;
+  const ReplayData drive = testing::MakeSyntheticDrive(3 * 3600 + 8, 11);
+  ReplayStore store;
   const auto loaded = LoadReplay(store, Write("three-hours.krx", testing::MakeReplayFile(drive)));
   ASSERT_TRUE(loaded) << loaded.error().Message;
   EXPECT_EQ(store.Data()[0].Seconds, 3 * 3600 + 8);

@@ -8,8 +8,8 @@ namespace {
 
 // Three distinguishable entries: entry i holds i + 1 seconds of the value 10 × (i + 1) and colour
 // (i, 2i, 3i), so a shifted or mixed-up entry shows.
-TInput ThreeEntries() {
-  TInput store;
+ReplayStore ThreeEntries() {
+  ReplayStore store;
   for (int i = 0; i < 3; ++i) {
     EXPECT_TRUE(store.AddReplaySlot());
     store.SetEntry(i, testing::MakeChannels(i + 1, [i](int, int, int) { return 10 * (i + 1); }),
@@ -19,22 +19,22 @@ TInput ThreeEntries() {
   return store;
 }
 
-void ExpectConsistent(const TInput& store) {
+void ExpectConsistent(const ReplayStore& store) {
   EXPECT_EQ(store.Visible().size(), store.Count());
   EXPECT_EQ(store.Data().size(), store.Count());
   EXPECT_EQ(store.Colors().size(), store.Count());
 }
 
 TEST(ReplayStore, NewSlotsAreEmptyVisibleAndBlack) {
-  TInput store;
+  ReplayStore store;
   EXPECT_EQ(store.Count(), 0);
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(store.AddReplaySlot());
   EXPECT_EQ(store.Count(), 3);
   ExpectConsistent(store);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(store.Visible()[i], 1);
-    EXPECT_EQ(store.Data()[i], TInputData{});
-    EXPECT_EQ(store.Colors()[i], (TReplayColor{0, 0, 0}));
+    EXPECT_EQ(store.Data()[i], ReplayData{});
+    EXPECT_EQ(store.Colors()[i], (ReplayColor{0, 0, 0}));
   }
 }
 
@@ -45,13 +45,13 @@ TEST(ReplayStore, RemoveShiftsLaterEntriesWithTheirVisibilityAndColour) {
   };
   for (const Case& c : {Case{0, {1, 2}}, Case{1, {0, 2}}, Case{2, {0, 1}}}) {
     SCOPED_TRACE(c.removed);
-    const TInput original = [] {
-      TInput s = ThreeEntries();
+    const ReplayStore original = [] {
+      ReplayStore s = ThreeEntries();
       const bool checked[] = {true, false, true};
       s.SetVisibility(checked);
       return s;
     }();
-    TInput store = original;
+    ReplayStore store = original;
     store.Remove(c.removed);
     ASSERT_EQ(store.Count(), 2);
     ExpectConsistent(store);
@@ -65,7 +65,7 @@ TEST(ReplayStore, RemoveShiftsLaterEntriesWithTheirVisibilityAndColour) {
 }
 
 TEST(ReplayStore, RemovingTheOnlyEntryEmptiesTheStore) {
-  TInput store;
+  ReplayStore store;
   store.AddReplaySlot();
   store.Remove(0);
   EXPECT_EQ(store.Count(), 0);
@@ -73,8 +73,8 @@ TEST(ReplayStore, RemovingTheOnlyEntryEmptiesTheStore) {
 }
 
 TEST(ReplayStore, OutOfRangeIndicesChangeNothing) {
-  TInput store = ThreeEntries();
-  const TInput before = store;
+  ReplayStore store = ThreeEntries();
+  const ReplayStore before = store;
   store.Remove(3);
   store.Remove(-1);
   store.SetColor(3, 0xFFFFFF);
@@ -85,15 +85,15 @@ TEST(ReplayStore, OutOfRangeIndicesChangeNothing) {
 }
 
 TEST(ReplayStore, ColourValueRoundTrip) {
-  TInput store;
+  ReplayStore store;
   store.AddReplaySlot();
   store.SetColor(0, 0x00336699);
-  EXPECT_EQ(store.Colors()[0], (TReplayColor{0x99, 0x66, 0x33}));
+  EXPECT_EQ(store.Colors()[0], (ReplayColor{0x99, 0x66, 0x33}));
   EXPECT_EQ(store.ColorValue(0), 0x00336699u);
 }
 
 TEST(ReplayStore, VisibilityFollowsTheCheckBoxes) {
-  TInput store = ThreeEntries();
+  ReplayStore store = ThreeEntries();
   const bool checked[] = {false, true, false};
   store.SetVisibility(checked);
   EXPECT_EQ(store.Visible(), (std::vector<std::uint8_t>{0, 1, 0}));
@@ -104,7 +104,7 @@ TEST(ReplayStore, VisibilityFollowsTheCheckBoxes) {
 }
 
 TEST(ReplayStore, CountNeverWrapsPast255) {
-  TInput store;
+  ReplayStore store;
   for (int i = 0; i < 255; ++i) ASSERT_TRUE(store.AddReplaySlot());
   EXPECT_FALSE(store.AddReplaySlot());
   EXPECT_EQ(store.Count(), 255);

@@ -248,7 +248,7 @@ class RealWindow : public ::testing::Test {
     m_screenDir = m_work.filePath("screen");
     ASSERT_TRUE(QDir().mkpath(m_screenDir));
     m_replay = m_work.filePath("green run.krx");
-    const TInputData drive =
+    const ReplayData drive =
         MakeChannels(20, [](int, int, int channel) { return channel == 1 ? 128 : 0; });
     WriteBytes(m_replay.toStdString(), MakeReplayFile(drive, {0, 200, 0}));
 
@@ -422,7 +422,7 @@ TEST_F(RealWindow, InfoboxShowsItsContentsOnTheScreen) {
   // The box's designed client area and places in it.
   constexpr int BoxWidth = 338, BoxHeight = 177;
   const Geometry closeButton{56, 144, 75, 25};
-  const Geometry colorInside{252, 145, 23, 23};  // ShapeCol less its black outline
+  const Geometry colorInside{252, 145, 23, 23};  // colorShape less its black outline
 
   for (int opening = 1; opening <= 2; ++opening) {
     SCOPED_TRACE(opening == 1 ? "first opening" : "second opening");
@@ -537,7 +537,7 @@ int TicksRightOf(const XwdImage& shot, const Geometry& graph, int x) {
 
 TEST_F(RealWindow, HoverShowsTheCursorLineAndTheWheelZoomsAtThePointer) {
   // 20 s: no throttle until second 10, then full throttle, so the step is one sharp edge.
-  const TInputData drive =
+  const ReplayData drive =
       MakeChannels(20, [](int s, int, int channel) { return channel == 1 && s >= 10 ? 255 : 0; });
   constexpr std::uint32_t replayRgb = 0x01C901;
   constexpr int FullThrottleRow = 6;  // 229 − 255 × 219 / 256 − 5 = 5.86

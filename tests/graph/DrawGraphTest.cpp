@@ -20,15 +20,15 @@ namespace {
 using traxelo::testing::MakeChannels;
 using traxelo::testing::TestGlyphSheet;
 
-using Renderer = void (*)(const TInput&, Surface&, const PatternSheet&, const GraphView&,
+using Renderer = void (*)(const ReplayStore&, Surface&, const PatternSheet&, const GraphView&,
                           GraphLayout&);
 
-constexpr TColor kBlackColor = 0;
+constexpr PackedColor kBlackColor = 0;
 
 // A store of replays whose four channels are constant.
-TInput constantReplays(const std::vector<int>& seconds, int steering, int throttle, int brakes,
-                       int buttons, const std::vector<TReplayColor>& colors) {
-  TInput s;
+ReplayStore constantReplays(const std::vector<int>& seconds, int steering, int throttle, int brakes,
+                            int buttons, const std::vector<ReplayColor>& colors) {
+  ReplayStore s;
   for (std::size_t i = 0; i < seconds.size(); ++i) {
     s.AddReplaySlot();
     s.SetEntry(
@@ -42,8 +42,8 @@ TInput constantReplays(const std::vector<int>& seconds, int steering, int thrott
   return s;
 }
 
-std::set<TColor> colorsInRows(const RasterSurface& s, int y0, int y1) {
-  std::set<TColor> out;
+std::set<PackedColor> colorsInRows(const RasterSurface& s, int y0, int y1) {
+  std::set<PackedColor> out;
   for (int y = y0; y < y1; ++y)
     for (int x = 0; x < s.width(); ++x) out.insert(s.colorAt(x, y));
   return out;
@@ -51,7 +51,7 @@ std::set<TColor> colorsInRows(const RasterSurface& s, int y0, int y1) {
 
 class BothRenderers : public ::testing::TestWithParam<Renderer> {
  protected:
-  void draw(const TInput& store, RasterSurface& surface, const GraphView& view) {
+  void draw(const ReplayStore& store, RasterSurface& surface, const GraphView& view) {
     GetParam()(store, surface, m_glyphs, view, m_layout);
   }
   PatternSheet m_glyphs = TestGlyphSheet();
@@ -60,7 +60,7 @@ class BothRenderers : public ::testing::TestWithParam<Renderer> {
 
 TEST_P(BothRenderers, NoVisibleReplayShowsOnlyTheAxisLine) {
   for (const int scroll : {0, 300}) {
-    TInput store = constantReplays({68}, 0, 255, 255, 2, {{255, 0, 0}});
+    ReplayStore store = constantReplays({68}, 0, 255, 255, 2, {{255, 0, 0}});
     const bool hidden[] = {false};
     store.SetVisibility(hidden);
     RasterSurface surface(593, 249);
@@ -79,8 +79,8 @@ TEST_P(BothRenderers, NoVisibleReplayShowsOnlyTheAxisLine) {
 }
 
 TEST_P(BothRenderers, ReplayOfZeroSecondsDrawsNothing) {
-  const TInput zero = constantReplays({0}, 0, 255, 255, 2, {{255, 0, 0}});
-  const TInput none;
+  const ReplayStore zero = constantReplays({0}, 0, 255, 255, 2, {{255, 0, 0}});
+  const ReplayStore none;
   GraphView view;
   view.Steering = view.Acceleration = view.Brakes = view.Buttons = true;
   RasterSurface a(593, 249), b(593, 249);
@@ -92,7 +92,7 @@ TEST_P(BothRenderers, ReplayOfZeroSecondsDrawsNothing) {
 
 TEST_P(BothRenderers, DesignedRowsAndTicks) {
   // 68 seconds, full throttle, steering centred, brakes off.
-  const TInput store = constantReplays({68}, 0, 255, 0, 0, {{0, 255, 0}});
+  const ReplayStore store = constantReplays({68}, 0, 255, 0, 0, {{0, 255, 0}});
   RasterSurface surface(593, 249);
   GraphView view;
   view.Steering = view.Acceleration = view.Brakes = true;
@@ -102,7 +102,7 @@ TEST_P(BothRenderers, DesignedRowsAndTicks) {
   EXPECT_EQ(m_layout.Baseline, 229);
   EXPECT_EQ(m_layout.GraphHeight, 219);
   EXPECT_EQ(m_layout.GraphWidth, 593);
-  const TColor green = 0x00FF00;
+  const PackedColor green = 0x00FF00;
   for (const int x : {100, 300, 500}) {
     EXPECT_EQ(surface.colorAt(x, 6), green) << "throttle 255 at row 6, x " << x;
     EXPECT_EQ(surface.colorAt(x, 114), green) << "steering 0 at row 114, x " << x;
@@ -128,7 +128,7 @@ TEST_P(BothRenderers, DesignedRowsAndTicks) {
 }
 
 TEST_P(BothRenderers, DottedGridFromZoom10) {
-  const TInput store = constantReplays({68}, 0, 0, 0, 0, {{0, 255, 0}});
+  const ReplayStore store = constantReplays({68}, 0, 0, 0, 0, {{0, 255, 0}});
   GraphView view;
   view.Acceleration = view.Buttons = false;
   view.Zoom = 10;
@@ -148,13 +148,13 @@ TEST_P(BothRenderers, DottedGridFromZoom10) {
   view.Zoom = 9;
   RasterSurface below(593, 249);
   draw(store, below, view);
-  EXPECT_EQ(colorsInRows(below, 0, 228), std::set<TColor>{kBlackColor});
+  EXPECT_EQ(colorsInRows(below, 0, 228), std::set<PackedColor>{kBlackColor});
 }
 
 TEST_P(BothRenderers, GlyphRowsAtTwentyRPlusTen) {
   // Eight replays, each pressing a button at one sample only; glyph r is centred on that
   // sample's x and starts at row 20 r + 10.
-  TInput store;
+  ReplayStore store;
   for (int r = 0; r < 8; ++r) {
     store.AddReplaySlot();
     store.SetEntry(r,
@@ -178,7 +178,7 @@ TEST_P(BothRenderers, GlyphRowsAtTwentyRPlusTen) {
     const int pattern = r % 4;
     for (int y = 0; y < 16; ++y)
       for (int dx = 0; dx < 16; ++dx) {
-        const TColor src = sheet.Pixels[static_cast<std::size_t>(pattern * 17 + y) * 17 + dx];
+        const PackedColor src = sheet.Pixels[static_cast<std::size_t>(pattern * 17 + y) * 17 + dx];
         if (src != 0) {
           ASSERT_EQ(surface.colorAt(left + dx, 20 * r + 10 + y), src) << "row " << r;
         }
@@ -189,25 +189,25 @@ TEST_P(BothRenderers, GlyphRowsAtTwentyRPlusTen) {
 }
 
 TEST_P(BothRenderers, IdenticalReplaysShowOnlyTheLaterColour) {
-  const TColor first = 0x0000FF, later = 0xFF0000;
-  const TInput store = constantReplays({68, 68}, 30, 200, 90, 0,
-                                       {ReplayColorFromValue(first), ReplayColorFromValue(later)});
+  const PackedColor first = 0x0000FF, later = 0xFF0000;
+  const ReplayStore store = constantReplays(
+      {68, 68}, 30, 200, 90, 0, {ReplayColorFromValue(first), ReplayColorFromValue(later)});
   GraphView view;
   view.Steering = view.Brakes = true;
   RasterSurface surface(593, 249);
   draw(store, surface, view);
-  const std::set<TColor> seen = colorsInRows(surface, 0, 249);
+  const std::set<PackedColor> seen = colorsInRows(surface, 0, 249);
   EXPECT_TRUE(seen.count(later));
   EXPECT_FALSE(seen.count(first));
 }
 
 TEST_P(BothRenderers, LostSurfaceDrawsAndPresentsNothingButLayoutIsSet) {
-  const TInput store = constantReplays({100}, 0, 255, 0, 0, {{0, 255, 0}});
+  const ReplayStore store = constantReplays({100}, 0, 255, 0, 0, {{0, 255, 0}});
   RasterSurface surface(700, 300);
   surface.setLost(true);
   draw(store, surface, GraphView{});
   EXPECT_EQ(surface.presentCount(), 0);
-  EXPECT_EQ(colorsInRows(surface, 0, 300), std::set<TColor>{kBlackColor});
+  EXPECT_EQ(colorsInRows(surface, 0, 300), std::set<PackedColor>{kBlackColor});
   EXPECT_EQ(m_layout.GraphWidth, 700);
   EXPECT_EQ(m_layout.Baseline, 280);
   EXPECT_EQ(m_layout.MaxSeconds, 100);
@@ -216,14 +216,14 @@ TEST_P(BothRenderers, LostSurfaceDrawsAndPresentsNothingButLayoutIsSet) {
 TEST_P(BothRenderers, StuckRunningSumStillEnds) {
   // Scrolled so far that the step is below half the float spacing: the plain loop would
   // never end. Nothing but the axis shows.
-  const TInput store = constantReplays({68}, 0, 255, 0, 2, {{0, 255, 0}});
+  const ReplayStore store = constantReplays({68}, 0, 255, 0, 2, {{0, 255, 0}});
   GraphView view;
   view.Steering = view.Brakes = true;
   view.Scroll = 1'000'000'000;
   RasterSurface surface(593, 249);
   draw(store, surface, view);
-  EXPECT_EQ(colorsInRows(surface, 0, 229), std::set<TColor>{kBlackColor});
-  EXPECT_EQ(colorsInRows(surface, 229, 230), std::set<TColor>{clGray});
+  EXPECT_EQ(colorsInRows(surface, 0, 229), std::set<PackedColor>{kBlackColor});
+  EXPECT_EQ(colorsInRows(surface, 229, 230), std::set<PackedColor>{clGray});
 }
 
 const Renderer kProduct = &DrawGraph;

@@ -28,12 +28,12 @@ inline PatternSheet TestGlyphSheet() {
     for (int y = 0; y < 16; ++y)
       for (int x = 0; x < 16; ++x)
         s.Pixels[static_cast<std::size_t>(p * 17 + y) * 17 + x] =
-            (x + y + p) % 3 == 0 ? 0 : 0x203040u * static_cast<TColor>(p + 1);
+            (x + y + p) % 3 == 0 ? 0 : 0x203040u * static_cast<PackedColor>(p + 1);
   return s;
 }
 
 struct GraphCase {
-  TInput Store;
+  ReplayStore Store;
   GraphView View;
   GraphExtras Extras;
   /// What the extras point into.
@@ -44,7 +44,7 @@ struct GraphCase {
 };
 
 /// Channels made of constant runs, random noise, extremes and sparse button codes.
-inline TInputData RandomChannels(int seconds, std::mt19937& rng) {
+inline ReplayData RandomChannels(int seconds, std::mt19937& rng) {
   const int style = static_cast<int>(rng() % 3);
   int runLeft = 0;
   int runValue[4] = {0, 0, 0, 0};
@@ -92,13 +92,13 @@ inline GraphCase RandomGraphCase(std::mt19937& rng, bool allowLong) {
   const bool sameColours = rng() % 6 == 0;
   for (int i = 0; i < count; ++i) {
     const int seconds = RandomSeconds(rng, allowLong && i < 3);
-    TInputData data =
+    ReplayData data =
         rng() % 3 == 0 ? MakeSyntheticDrive(seconds, rng()) : RandomChannels(seconds, rng);
     g.Store.AddReplaySlot();
-    const TReplayColor color = sameColours ? TReplayColor{200, 100, 50}
-                                           : TReplayColor{static_cast<std::uint8_t>(rng()),
-                                                          static_cast<std::uint8_t>(rng()),
-                                                          static_cast<std::uint8_t>(rng())};
+    const ReplayColor color = sameColours ? ReplayColor{200, 100, 50}
+                                          : ReplayColor{static_cast<std::uint8_t>(rng()),
+                                                        static_cast<std::uint8_t>(rng()),
+                                                        static_cast<std::uint8_t>(rng())};
     g.Store.SetEntry(i, std::move(data), color);
     d << " " << seconds << "s";
   }
@@ -160,8 +160,8 @@ inline void AddRandomExtras(GraphCase& g, std::mt19937& rng) {
                             : static_cast<long long>(rng() % 40001) - 20000;
     d << " off" << i << "=" << src.Offset;
     if (!warp || i == 0 || rng() % 3 == 0) continue;
-    const TInputData& reference = g.Store.Data()[0];
-    const TInputData& run = g.Store.Data()[static_cast<std::size_t>(i)];
+    const ReplayData& reference = g.Store.Data()[0];
+    const ReplayData& run = g.Store.Data()[static_cast<std::size_t>(i)];
     const long long referenceSamples =
         static_cast<long long>(std::min<std::size_t>(
             reference.Buttons.size(), static_cast<std::size_t>(std::max(0, reference.Seconds)))) *

@@ -10,6 +10,7 @@
 #include "GraphCases.h"
 #include "RasterSurface.h"
 #include "ReplayWriter.h"
+#include "align/Align.h"
 #include "graph/GraphGeometry.h"
 #include "graph/ViewSession.h"
 
@@ -20,10 +21,10 @@ using testing::MakeChannels;
 using testing::MakeSyntheticDrive;
 using testing::TestGlyphSheet;
 
-using Renderer = void (*)(const TInput&, Surface&, const PatternSheet&, const GraphView&,
+using Renderer = void (*)(const ReplayStore&, Surface&, const PatternSheet&, const GraphView&,
                           const GraphExtras&, GraphLayout&);
 
-void Product(const TInput& s, Surface& f, const PatternSheet& g, const GraphView& v,
+void Product(const ReplayStore& s, Surface& f, const PatternSheet& g, const GraphView& v,
              const GraphExtras& e, GraphLayout& l) {
   DrawScratch scratch;
   DrawGraph(s, f, g, v, e, l, scratch);
@@ -31,8 +32,8 @@ void Product(const TInput& s, Surface& f, const PatternSheet& g, const GraphView
 
 constexpr Renderer kRenderers[] = {&Product, &DrawGraphReference};
 
-TInput StoreOf(std::vector<TInputData> replays) {
-  TInput s;
+ReplayStore StoreOf(std::vector<ReplayData> replays) {
+  ReplayStore s;
   for (std::size_t i = 0; i < replays.size(); ++i) {
     s.AddReplaySlot();
     s.SetEntry(static_cast<int>(i), std::move(replays[i]),
@@ -42,7 +43,7 @@ TInput StoreOf(std::vector<TInputData> replays) {
 }
 
 // `seconds` seconds of steering 0 and no button code in front of the replay.
-TInputData Prepended(const TInputData& d, int seconds) {
+ReplayData Prepended(const ReplayData& d, int seconds) {
   return MakeChannels(d.Seconds + seconds, [&](int s, int k, int c) -> int {
     if (s < seconds) return c == 1 || c == 2 ? 77 : 0;
     return ChannelBlocks(
@@ -84,10 +85,10 @@ TEST(Offsets, ZeroOffsetsDrawThePlainPicture) {
 // A file with N seconds in front, shifted back by N seconds, is the file itself: steering
 // starts on the middle line either way and the buttons draw nothing in the added seconds.
 TEST(Offsets, ShiftBackByWholeSecondsEqualsTheFileWithoutThem) {
-  const TInputData run = MakeSyntheticDrive(60, 11);
+  const ReplayData run = MakeSyntheticDrive(60, 11);
   for (const int seconds : {1, 5, 30}) {
-    const TInput plain = StoreOf({run, MakeSyntheticDrive(50, 4)});
-    const TInput longer = StoreOf({Prepended(run, seconds), MakeSyntheticDrive(50, 4)});
+    const ReplayStore plain = StoreOf({run, MakeSyntheticDrive(50, 4)});
+    const ReplayStore longer = StoreOf({Prepended(run, seconds), MakeSyntheticDrive(50, 4)});
     GraphExtras back;
     back.Sources = {{nullptr, -32LL * seconds}, {}};
     for (const ViewCase& v : kViews)
@@ -105,10 +106,10 @@ TEST(Offsets, ShiftBackByWholeSecondsEqualsTheFileWithoutThem) {
 // Shifted forward by N seconds, a file draws what the file with N seconds in front draws,
 // except the added seconds themselves: their steering on the middle line left of the start.
 TEST(Offsets, ShiftForwardByWholeSecondsEqualsTheFileWithThemFromItsStartOn) {
-  const TInputData run = MakeSyntheticDrive(45, 12);
+  const ReplayData run = MakeSyntheticDrive(45, 12);
   const int seconds = 3;
-  const TInput plain = StoreOf({run});
-  const TInput longer = StoreOf({Prepended(run, seconds)});
+  const ReplayStore plain = StoreOf({run});
+  const ReplayStore longer = StoreOf({Prepended(run, seconds)});
   GraphExtras forward;
   forward.Sources = {{nullptr, 32LL * seconds}};
   for (const ViewCase& v : kViews)
@@ -136,7 +137,7 @@ TEST(Offsets, ShiftForwardByWholeSecondsEqualsTheFileWithThemFromItsStartOn) {
 }
 
 TEST(Offsets, TheTimeAxisCoversTheShiftedRuns) {
-  const TInput store = StoreOf({MakeSyntheticDrive(68, 1), MakeSyntheticDrive(20, 2)});
+  const ReplayStore store = StoreOf({MakeSyntheticDrive(68, 1), MakeSyntheticDrive(20, 2)});
   struct Case {
     long long First, Second;
     int MaxSeconds;
@@ -155,7 +156,7 @@ TEST(Offsets, TheTimeAxisCoversTheShiftedRuns) {
 }
 
 TEST(Offsets, ReadoutAndMarkersFollowTheShift) {
-  TInput store = StoreOf({MakeSyntheticDrive(40, 5)});
+  ReplayStore store = StoreOf({MakeSyntheticDrive(40, 5)});
   ViewSession session(store);
   session.setOffset(0, 100);
   std::vector<ReadoutRow> rows;
@@ -197,8 +198,8 @@ void StoreMap(ViewSession& session, int run, const std::vector<std::int32_t>& ma
 }
 
 TEST_F(WarpSession, AReplayWarpedOntoItsTwinIsThePlainPictureAndOffRestoresIt) {
-  const TInputData run = MakeSyntheticDrive(50, 21);
-  TInput store = StoreOf({run, run, MakeSyntheticDrive(30, 22)});
+  const ReplayData run = MakeSyntheticDrive(50, 21);
+  ReplayStore store = StoreOf({run, run, MakeSyntheticDrive(30, 22)});
   const bool visible[] = {true, true, false};
   store.SetVisibility(visible);
   ViewSession session(store);
@@ -212,7 +213,7 @@ TEST_F(WarpSession, AReplayWarpedOntoItsTwinIsThePlainPictureAndOffRestoresIt) {
   session.setReference(0);
   session.setWarp(true);
   ASSERT_EQ(session.missingAlignments().size(), 1u);  // the hidden replay is not aligned
-  session.alignMissing();
+  session.alignMissing(align::AlignReplays);
   EXPECT_TRUE(session.missingAlignments().empty());
   ASSERT_NE(session.warped(1), nullptr);
   EXPECT_EQ(render(session), bothAtTheReference);
@@ -227,14 +228,14 @@ TEST_F(WarpSession, AReplayWarpedOntoItsTwinIsThePlainPictureAndOffRestoresIt) {
 }
 
 TEST_F(WarpSession, DeltaOfIdenticalRunsLiesOnTheMiddleLine) {
-  const TInputData run = MakeSyntheticDrive(40, 8);
-  TInput store = StoreOf({run, run});
+  const ReplayData run = MakeSyntheticDrive(40, 8);
+  ReplayStore store = StoreOf({run, run});
   store.SetColor(1, 0x00FF00);
   ViewSession session(store);
   session.setReference(0);
   session.setWarp(true);
   session.setTimeDelta(true);
-  session.alignMissing();
+  session.alignMissing(align::AlignReplays);
   render(session);
   for (const Channel c :
        {Channel::Steering, Channel::Acceleration, Channel::Brakes, Channel::Buttons})
@@ -260,7 +261,7 @@ TEST_F(WarpSession, DeltaOfIdenticalRunsLiesOnTheMiddleLine) {
 }
 
 TEST_F(WarpSession, ReadoutShowsTheRunsOwnSampleAndItsDelta) {
-  TInput store = StoreOf({MakeSyntheticDrive(40, 1), MakeSyntheticDrive(60, 2)});
+  ReplayStore store = StoreOf({MakeSyntheticDrive(40, 1), MakeSyntheticDrive(60, 2)});
   ViewSession session(store);
   session.setOffset(0, 10);
   session.setOffset(1, 999);  // ignored while warped
@@ -289,7 +290,7 @@ TEST_F(WarpSession, ReadoutShowsTheRunsOwnSampleAndItsDelta) {
 }
 
 TEST_F(WarpSession, LineUpGivesTheOffsetThatMeetsTheReferenceAtTheSample) {
-  TInput store =
+  ReplayStore store =
       StoreOf({MakeSyntheticDrive(40, 1), MakeSyntheticDrive(60, 2), MakeSyntheticDrive(60, 3)});
   struct Case {
     long long ReferenceOffset, At, Expected;
@@ -313,7 +314,7 @@ TEST_F(WarpSession, LineUpGivesTheOffsetThatMeetsTheReferenceAtTheSample) {
     EXPECT_FALSE(session.lineUpAt(c.At));
     EXPECT_EQ(session.presentation(1).OffsetSamples, c.Expected) << c.At;
     EXPECT_EQ(session.presentation(2).OffsetSamples, 1234);
-    session.alignMissing();
+    session.alignMissing(align::AlignReplays);
     EXPECT_TRUE(session.lineUpAt(c.At));
   }
 }
@@ -323,7 +324,7 @@ TEST(WarpCache, KeptAcrossColourChangesDroppedWithTheirReplays) {
       StoreOf({MakeSyntheticDrive(20, 1), MakeSyntheticDrive(20, 2), MakeSyntheticDrive(20, 3)}));
   session.setReference(1);
   ASSERT_EQ(session.missingAlignments().size(), 2u);
-  session.alignMissing();
+  session.alignMissing(align::AlignReplays);
   const WarpedReplay* kept = session.warped(2);
   ASSERT_NE(kept, nullptr);
   session.setColor(2, 0x123456);
@@ -369,6 +370,52 @@ TEST(DeltaScale, ComesFromTheSamplesInView) {
   const AxisRange r = VisibleAxisRange(-100.0f, 0.5f, 593);
   EXPECT_EQ(r.First, 198);  // its end x(199) = −0.5 rounds to column 0
   EXPECT_EQ(r.Last, 1385);  // x(1386) = 593
+}
+
+}  // namespace
+}  // namespace traxelo
+
+namespace traxelo {
+namespace {
+
+TEST(WarpMarkers, TheStretchBetweenTheMarkersSaysTheTimeEachRunLostOrGained) {
+  // Run 1 takes twice the reference's time, run 2 half of it, both from sample 0; 100 samples
+  // are 3.125 s, halves to even.
+  ViewSession session(
+      StoreOf({MakeSyntheticDrive(40, 1), MakeSyntheticDrive(80, 2), MakeSyntheticDrive(20, 3)}));
+  session.setReference(0);
+  session.setWarp(true);
+  std::vector<std::int32_t> slower(40 * 32), faster(40 * 32);
+  for (std::size_t i = 0; i < slower.size(); ++i) {
+    slower[i] = static_cast<std::int32_t>(2 * i);
+    faster[i] = static_cast<std::int32_t>(i / 2);
+  }
+  StoreMap(session, 1, slower);
+  StoreMap(session, 2, faster);
+  struct Case {
+    long long A, B;
+    long long Slower, Faster;
+    const char* SlowerText;
+  };
+  const Case cases[] = {{100, 200, 100, -50, "+3.12 s"},
+                        {200, 100, 100, -50, "+3.12 s"},
+                        {0, 40 * 32 + 500, 1279, -640, "+39.97 s"},
+                        {64, 64, 0, 0, "+0.00 s"}};
+  for (const Case& c : cases) {
+    session.setMarkerA(c.A);
+    session.setMarkerB(c.B);
+    const std::optional<MarkerSummary> s = session.markerSummary();
+    ASSERT_TRUE(s.has_value());
+    ASSERT_EQ(s->Rows.size(), 3u);
+    EXPECT_FALSE(s->Rows[0].HasTimeLost);  // the reference itself
+    ASSERT_TRUE(s->Rows[1].HasTimeLost);
+    EXPECT_EQ(s->Rows[1].TimeLostSamples, c.Slower) << c.A << " " << c.B;
+    EXPECT_EQ(s->Rows[1].TimeLost, c.SlowerText);
+    EXPECT_EQ(s->Rows[2].TimeLostSamples, c.Faster) << c.A << " " << c.B;
+  }
+  // Unwarped, nothing is compared.
+  session.setWarp(false);
+  EXPECT_FALSE(session.markerSummary()->Rows[1].HasTimeLost);
 }
 
 }  // namespace

@@ -178,7 +178,7 @@ PatternSheet smallSheet() {
   for (int p = 0; p < 3; ++p)
     for (int y = 0; y < 16 && p * 17 + y < 40; ++y)
       for (int x = 0; x < 16; ++x)
-        s.Pixels[static_cast<std::size_t>(p * 17 + y) * 17 + x] = x == y ? 0 : TColor(p + 1);
+        s.Pixels[static_cast<std::size_t>(p * 17 + y) * 17 + x] = x == y ? 0 : PackedColor(p + 1);
   return s;
 }
 

@@ -9,7 +9,7 @@ namespace traxelo {
 namespace {
 
 // Hue in degrees of an RGB colour; grey has none (−1).
-double Hue(TReplayColor c) {
+double Hue(ReplayColor c) {
   const int mx = std::max({c.Red, c.Green, c.Blue});
   const int mn = std::min({c.Red, c.Green, c.Blue});
   if (mx == mn) return -1;
@@ -34,7 +34,7 @@ TEST(ReadableColor, ContrastMatchesTheGuidelinesEnds) {
 
 TEST(ReadableColor, DarkColoursAreLightenedKeepingTheirHueOthersStay) {
   struct Case {
-    TReplayColor In;
+    ReplayColor In;
     bool Changes;
   };
   const Case cases[] = {
@@ -49,8 +49,8 @@ TEST(ReadableColor, DarkColoursAreLightenedKeepingTheirHueOthersStay) {
       {{255, 255, 0}, false},
   };
   for (const Case& c : cases) {
-    const TColor in = ColorValue(c.In);
-    const TColor out = ReadableOnBlack(in);
+    const PackedColor in = ColorValue(c.In);
+    const PackedColor out = ReadableOnBlack(in);
     SCOPED_TRACE(testing::Message()
                  << int(c.In.Red) << "," << int(c.In.Green) << "," << int(c.In.Blue));
     EXPECT_EQ(out != in, c.Changes);

@@ -30,8 +30,8 @@ int ValueOf(int second, int k, int channel) {
   }
 }
 
-TInput Store(std::vector<int> seconds) {
-  TInput s;
+ReplayStore Store(std::vector<int> seconds) {
+  ReplayStore s;
   for (std::size_t i = 0; i < seconds.size(); ++i) {
     s.AddReplaySlot();
     s.SetEntry(static_cast<int>(i), testing::MakeChannels(seconds[i], ValueOf),
@@ -52,7 +52,7 @@ TEST(SecondsWithHundredths, TwoDecimalsHalvesToEven) {
 TEST(Readout, ValuesAreTheReplaysBytesAtExactColumns) {
   // 68 s at zoom 1 on the designed surface: column 70 is sample 258 (second 8, sample 2),
   // column 0 is sample 1 of the lead-in (x(2) ≈ 0.545 is the first to round past 0).
-  TInput store = Store({68});
+  ReplayStore store = Store({68});
   ViewSession session(store);
   struct Case {
     int X;
@@ -84,7 +84,7 @@ TEST(Readout, ValuesAreTheReplaysBytesAtExactColumns) {
 }
 
 TEST(Readout, RowsFollowVisibilityOffsetAndEnd) {
-  TInput store = Store({68, 10, 40});
+  ReplayStore store = Store({68, 10, 40});
   const bool visible[] = {true, false, true};
   store.SetVisibility(visible);
   std::vector<ReplayPresentation> presentation(3);
@@ -115,7 +115,7 @@ TEST(Readout, RowsFollowVisibilityOffsetAndEnd) {
 
 // 20 s at throttle 100, full throttle (255) on 48 samples of second 9, braking on 10 samples
 // of second 7 (inside the Infobox's braking window) and 5 of second 16 (past it).
-TInputData MarkedReplay() {
+ReplayData MarkedReplay() {
   return testing::MakeChannels(20, [](int s, int k, int c) {
     if (c == 1) return (s == 9 || (s == 10 && k < 16)) ? 255 : 100;
     if (c == 2) return (s == 7 && k < 10) || (s == 16 && k < 5) ? 90 : 0;
@@ -124,7 +124,7 @@ TInputData MarkedReplay() {
 }
 
 TEST(MarkerSummary, OverTheInfoboxWindowsGivesTheInfoboxFigures) {
-  TInput store;
+  ReplayStore store;
   store.AddReplaySlot();
   store.SetEntry(0, MarkedReplay(), {});
   const ReplayStatistics whole = ComputeStatistics(store.Data()[0]);
@@ -145,7 +145,7 @@ TEST(MarkerSummary, OverTheInfoboxWindowsGivesTheInfoboxFigures) {
 }
 
 TEST(MarkerSummary, WholeReplayCountsEverythingAndMeansTheThrottle) {
-  TInput store;
+  ReplayStore store;
   store.AddReplaySlot();
   store.SetEntry(0, MarkedReplay(), {});
   const MarkerSummary s = SummariseMarkers(store, {}, -100, 5000);  // beyond both ends

@@ -12,14 +12,15 @@
 #include "GraphCases.h"
 #include "RasterSurface.h"
 #include "ReplayWriter.h"
+#include "align/Align.h"
 #include "graph/GraphGeometry.h"
 #include "graph/ViewSession.h"
 
 namespace traxelo {
 namespace {
 
-TInput StoreOf(const std::vector<int>& seconds) {
-  TInput s;
+ReplayStore StoreOf(const std::vector<int>& seconds) {
+  ReplayStore s;
   for (std::size_t i = 0; i < seconds.size(); ++i) {
     s.AddReplaySlot();
     s.SetEntry(static_cast<int>(i),
@@ -58,7 +59,7 @@ class SessionGeometry : public ::testing::TestWithParam<GeometryCase> {};
 
 TEST_P(SessionGeometry, SampleAtIsTheDrawingsOwnColumnOwner) {
   const GeometryCase& g = GetParam();
-  TInput store = StoreOf(g.Seconds);
+  ReplayStore store = StoreOf(g.Seconds);
   ViewSession session(store);
   session.setSurfaceSize(g.Width, 249);
   session.setZoom(g.Zoom);
@@ -88,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SessionGeometry, DesignedColumnsAroundTheStart) {
   // 68 s at zoom 1 on 593 px: step 593 / 68 / 32 ≈ 0.2725; x(256) ≈ 69.76, x(257) ≈ 70.04,
   // x(258) ≈ 70.31 all round to 70, x(259) ≈ 70.58 to 71, x(263) ≈ 71.67 to 72.
-  TInput store = StoreOf({68});
+  ReplayStore store = StoreOf({68});
   ViewSession session(store);
   EXPECT_EQ(session.sampleX(256), 70);
   EXPECT_EQ(session.sampleX(258), 70);
@@ -121,7 +122,7 @@ TEST(SessionZoom, TheSampleUnderThePointerStaysWithinOnePixel) {
       {2, 1, false, 592, Expect::AtZero},    {4, 3, false, 10, Expect::AtZero},
       {20, 19, true, 0, Expect::AtMaximum},  {3, 2, true, 300, Expect::AtMaximum},
   };
-  TInput store = StoreOf({3608, 1200});
+  ReplayStore store = StoreOf({3608, 1200});
   for (const WheelCase& w : cases) {
     ViewSession session(store);
     RasterSurface surface(593, 249);
@@ -151,7 +152,7 @@ TEST(SessionZoom, TheSampleUnderThePointerStaysWithinOnePixel) {
 }
 
 TEST(SessionZoom, ZoomIsClampedToTheDesignedRange) {
-  TInput store = StoreOf({68});
+  ReplayStore store = StoreOf({68});
   ViewSession session(store);
   EXPECT_EQ(session.zoomAt(10, MaxZoom + 1).Zoom, MaxZoom);
   EXPECT_EQ(session.zoomAt(10, MinZoom - 1).Zoom, MinZoom);
@@ -159,7 +160,7 @@ TEST(SessionZoom, ZoomIsClampedToTheDesignedRange) {
 }
 
 TEST(SessionScrollRange, OnlyAZoomChangeSetsTheMaximum) {
-  TInput store = StoreOf({68});
+  ReplayStore store = StoreOf({68});
   ViewSession session(store);
   RasterSurface designed(593, 249);
   session.render(designed, testing::TestGlyphSheet());
@@ -303,12 +304,12 @@ TEST(SessionAlignments, OnlyTheCurrentAndThePreviousReferencesPairsAreKept) {
   // Every entry the reference in turn, as clicking down the list does.
   for (int r = 0; r < session.count(); ++r) {
     session.setReference(r);
-    session.alignMissing();
+    session.alignMissing(align::AlignReplays);
     EXPECT_TRUE(session.missingAlignments().empty());
   }
   // A result for a reference that is no longer the reference is not kept.
   const long long oldId = session.id(0);
-  session.storeAlignment(oldId, session.id(1), {0, 1, 2});
+  session.storeAlignment(oldId, session.id(1), std::vector<std::int32_t>{0, 1, 2});
   session.setReference(0);
   EXPECT_EQ(session.missingAlignments().size(), 7u);
   // The last reference's pairs are still there, the older ones are gone.
@@ -319,7 +320,7 @@ TEST(SessionAlignments, OnlyTheCurrentAndThePreviousReferencesPairsAreKept) {
 }
 
 TEST(SessionRender, DrawsWhatDrawGraphDraws) {
-  const TInput store = StoreOf({68, 40});
+  const ReplayStore store = StoreOf({68, 40});
   ViewSession session(store);
   session.setChannel(Channel::Steering, true);
   session.applyZoom(3);

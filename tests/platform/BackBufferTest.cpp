@@ -21,9 +21,9 @@
 namespace traxelo {
 namespace {
 
-constexpr TColor kRed = 0x0000FF;  // colour value: red is the low byte
+constexpr PackedColor kRed = 0x0000FF;  // colour value: red is the low byte
 
-TColor colorAt(const BackBuffer& b, int x, int y) {
+PackedColor colorAt(const BackBuffer& b, int x, int y) {
   return ColorFromPixel(static_cast<std::uint32_t>(b.image().pixel(x, y)));
 }
 
@@ -112,7 +112,8 @@ TEST(BackBufferTest, PatternsAreTransparentAndClipped) {
       for (int x = 0; x < 20; ++x) {
         const int sx = x - at.first, sy = y - at.second;
         const bool in = sx >= 0 && sx < 16 && sy >= 0 && sy < 16;
-        const TColor want = in ? sheet.Pixels[static_cast<std::size_t>(3 * 17 + sy) * 17 + sx] : 0;
+        const PackedColor want =
+            in ? sheet.Pixels[static_cast<std::size_t>(3 * 17 + sy) * 17 + sx] : 0;
         ASSERT_EQ(colorAt(b, x, y), want)
             << at.first << "," << at.second << " px " << x << "," << y;
       }
@@ -141,7 +142,7 @@ TEST(BackBufferTest, TextIsDejaVuSansFromItsTopLeftWithoutBackground) {
   int top = 1000, bottom = -1, left = 1000, right = -1, grey = 0;
   for (int y = 0; y < 40; ++y)
     for (int x = 0; x < 120; ++x) {
-      const TColor col = colorAt(b, x, y);
+      const PackedColor col = colorAt(b, x, y);
       if (col == clSilver) {
         top = std::min(top, y);
         bottom = std::max(bottom, y);
@@ -166,7 +167,7 @@ TEST(BackBufferTest, PresentCallsTheHandler) {
   b.setPresentHandler([&] { ++presents; });
   b.present();
   GraphLayout layout;
-  DrawGraph(TInput{}, b, PatternSheet{}, GraphView{}, layout);
+  DrawGraph(ReplayStore{}, b, PatternSheet{}, GraphView{}, layout);
   EXPECT_EQ(presents, 2);
 }
 

@@ -34,7 +34,7 @@ CliResult RunCli(const QStringList& args) {
           QString::fromUtf8(p.readAllStandardError())};
 }
 
-QRgb Rgb(TColor c) {
+QRgb Rgb(PackedColor c) {
   return qRgb(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
               static_cast<int>((c >> 16) & 0xFF));
 }
@@ -131,8 +131,8 @@ TEST_F(RenderAnalysisCli, ThePictureIsTheSizeTimesTheScaleAndThePaintersPixels) 
 }
 
 TEST_F(RenderAnalysisCli, ReadableColoursAreDrawnExactlyDarkOnesLightened) {
-  const TColor navy = ColorValue({0, 0, 128});
-  const TColor red = ColorValue({216, 46, 21});
+  const PackedColor navy = ColorValue({0, 0, 128});
+  const PackedColor red = ColorValue({216, 46, 21});
   const CliResult r = RunCli(QStringList{QStringLiteral("--analysis"), QStringLiteral("--color"),
                                          QStringLiteral("0=#000080"), QStringLiteral("--color"),
                                          QStringLiteral("1=#D82E15"), QStringLiteral("-o"), m_out} +

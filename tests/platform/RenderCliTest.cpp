@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "ReplayWriter.h"
+#include "align/Align.h"
 #include "data/dump.h"
 #include "graph/DrawGraph.h"
 #include "graph/ViewSession.h"
@@ -54,7 +55,7 @@ class RenderCli : public ::testing::Test {
     m_data = {traxelo::testing::MakeSyntheticDrive(90, 1),
               traxelo::testing::MakeSyntheticDrive(60, 2),
               traxelo::testing::MakeSyntheticDrive(75, 3)};
-    const TReplayColor stored[] = {{200, 40, 40}, {40, 200, 40}, {40, 40, 200}};
+    const ReplayColor stored[] = {{200, 40, 40}, {40, 200, 40}, {40, 40, 200}};
     for (std::size_t i = 0; i < m_data.size(); ++i) {
       const std::string path = m_dir.filePath(QStringLiteral("r%1.krx").arg(i)).toStdString();
       traxelo::testing::WriteBytes(path, traxelo::testing::MakeReplayFile(m_data[i], stored[i]));
@@ -65,8 +66,8 @@ class RenderCli : public ::testing::Test {
 
   // What the command must have drawn: the same files loaded in order, drawn once.
   QImage expected(int w, int h, const GraphView& view, const std::vector<int>& hidden,
-                  int recolour = -1, TColor colour = 0) {
-    TInput store;
+                  int recolour = -1, PackedColor colour = 0) {
+    ReplayStore store;
     for (const QString& f : m_files) EXPECT_TRUE(LoadReplay(store, f.toStdString()));
     bool visible[8] = {true, true, true, true, true, true, true, true};
     for (const int n : hidden) visible[n] = false;
@@ -79,7 +80,7 @@ class RenderCli : public ::testing::Test {
   }
 
   QTemporaryDir m_dir;
-  std::vector<TInputData> m_data;
+  std::vector<ReplayData> m_data;
   QStringList m_files;
   QString m_out;
 };
@@ -157,7 +158,7 @@ TEST_F(RenderCli, OffsetsWarpAndDeltaDrawTheSessionsPicture) {
                               QStringLiteral("-o"), m_out} +
                   m_files);
     ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
-    TInput store;
+    ReplayStore store;
     for (const QString& f : m_files) ASSERT_TRUE(LoadReplay(store, f.toStdString()));
     ViewSession session(store);
     const bool zoomed = c.Args.contains(QStringLiteral("--zoom"));
@@ -173,14 +174,19 @@ TEST_F(RenderCli, OffsetsWarpAndDeltaDrawTheSessionsPicture) {
       session.setReference(c.WarpTo);
       session.setWarp(true);
       session.setTimeDelta(c.Delta);
-      session.alignMissing();
+      session.alignMissing(align::JudgedCorrespondence);
     }
+    bool anyWarped = false;
+    for (int i = 0; i < session.count(); ++i) anyWarped = anyWarped || session.warped(i) != nullptr;
     const QImage png = QImage(m_out).convertToFormat(QImage::Format_RGB888);
     EXPECT_TRUE(png ==
                 RenderPicture(session, LoadGlyphSheet()).convertToFormat(QImage::Format_RGB888))
         << c.Args.join(' ').toStdString();
-    EXPECT_FALSE(png == expected(593, 249, session.view(), {})) << c.Args.join(' ').toStdString();
-    if (c.WarpTo >= 0) {
+    if (anyWarped || !c.Offsets.empty()) {
+      EXPECT_FALSE(png == expected(593, 249, session.view(), {})) << c.Args.join(' ').toStdString();
+    }
+    // Runs the alignment does not trust are drawn as they were; trusted ones move.
+    if (anyWarped) {
       EXPECT_FALSE(png == plain) << c.Args.join(' ').toStdString();
     }
   }

@@ -16,7 +16,7 @@ struct Mark {
   int value;
 };
 
-TInputData Replay(int seconds, int baseThrottle, std::initializer_list<Mark> marks) {
+ReplayData Replay(int seconds, int baseThrottle, std::initializer_list<Mark> marks) {
   return testing::MakeChannels(seconds, [&](int s, int k, int c) {
     for (const Mark& m : marks)
       if (m.channel == c && m.block == s && k < m.count) return m.value;
@@ -25,7 +25,7 @@ TInputData Replay(int seconds, int baseThrottle, std::initializer_list<Mark> mar
 }
 
 TEST(ReplayStatistics, FailedOrEmptyReplayShowsNoThrottleAndZeroTimes) {
-  const ReplayStatistics s = ComputeStatistics(TInputData{});
+  const ReplayStatistics s = ComputeStatistics(ReplayData{});
   EXPECT_EQ(s.FullAcceleration, "No (00)");
   EXPECT_EQ(s.FullAccelerationColor, clRed);
   EXPECT_EQ(s.FullThrottleTime, "0 seconds");
@@ -47,7 +47,7 @@ TEST(ReplayStatistics, FullAccelerationTextAndColour) {
 TEST(ReplayStatistics, TimesRoundHalvesToEvenInsideTheirWindows) {
   struct Case {
     const char* name;
-    TInputData replay;
+    ReplayData replay;
     const char* fullThrottle;
     const char* braking;
     std::int64_t fullThrottleSamples;

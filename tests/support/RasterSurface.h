@@ -20,7 +20,7 @@ class RasterSurface : public Surface {
   /// Pixel at (x, y), 0xFFRRGGBB.
   std::uint32_t pixel(int x, int y) const { return m_pixels[index(x, y)]; }
   /// Colour value at (x, y).
-  TColor colorAt(int x, int y) const { return ColorFromPixel(pixel(x, y)); }
+  PackedColor colorAt(int x, int y) const { return ColorFromPixel(pixel(x, y)); }
   const std::vector<std::uint32_t>& pixels() const { return m_pixels; }
   /// Makes canDraw() fail, as a surface whose memory was taken.
   void setLost(bool lost) { m_lost = lost; }

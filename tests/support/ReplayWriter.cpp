@@ -9,10 +9,10 @@
 
 namespace traxelo::testing {
 
-std::vector<std::uint8_t> EncodeBlocks(std::span<const TSampleBlock> blocks) {
+std::vector<std::uint8_t> EncodeBlocks(std::span<const SampleBlock> blocks) {
   std::vector<std::uint8_t> out;
   out.reserve(blocks.size() * 12 + 1);
-  for (const TSampleBlock& block : blocks) {
+  for (const SampleBlock& block : blocks) {
     int i = 0;
     while (i < 32) {
       int run = 1;
@@ -39,8 +39,8 @@ std::vector<std::uint8_t> EncodeBlocks(std::span<const TSampleBlock> blocks) {
   return out;
 }
 
-std::vector<TSampleBlock> InterleaveChannels(const TInputData& data) {
-  std::vector<TSampleBlock> blocks;
+std::vector<SampleBlock> InterleaveChannels(const ReplayData& data) {
+  std::vector<SampleBlock> blocks;
   blocks.reserve(static_cast<std::size_t>(data.Seconds) * 4);
   for (int s = 0; s < data.Seconds; ++s) {
     blocks.push_back(data.Steering[s]);
@@ -52,7 +52,7 @@ std::vector<TSampleBlock> InterleaveChannels(const TInputData& data) {
 }
 
 std::vector<std::uint8_t> MakeReplayFile(std::span<const std::uint8_t> stream,
-                                         TReplayColor storedColor) {
+                                         ReplayColor storedColor) {
   // The filler is never read; a recognisable pattern makes stray reads show in a failing test.
   std::vector<std::uint8_t> file;
   // Reserving first also keeps GCC 12's -Warray-bounds from misreading the insert below at -O3.
@@ -65,12 +65,12 @@ std::vector<std::uint8_t> MakeReplayFile(std::span<const std::uint8_t> stream,
   return file;
 }
 
-std::vector<std::uint8_t> MakeReplayFile(const TInputData& data, TReplayColor storedColor) {
+std::vector<std::uint8_t> MakeReplayFile(const ReplayData& data, ReplayColor storedColor) {
   const auto blocks = InterleaveChannels(data);
   return MakeReplayFile(EncodeBlocks(blocks), storedColor);
 }
 
-TInputData MakeSyntheticDrive(int seconds, std::uint32_t seed) {
+ReplayData MakeSyntheticDrive(int seconds, std::uint32_t seed) {
   std::mt19937 rng(seed);
   const double phase = std::uniform_real_distribution<double>(0, 6.28)(rng);
   const int brakeEvery = 9 + static_cast<int>(rng() % 7);

@@ -11,24 +11,24 @@ namespace traxelo::testing {
 
 /// Run-length codes blocks the way the game writes them: repeat runs for three or more equal
 /// bytes, literal runs otherwise, no run crossing a block end, then the zero terminator.
-std::vector<std::uint8_t> EncodeBlocks(std::span<const TSampleBlock> blocks);
+std::vector<std::uint8_t> EncodeBlocks(std::span<const SampleBlock> blocks);
 
 /// The four channels interleaved per second (steering, throttle, brakes, buttons).
-std::vector<TSampleBlock> InterleaveChannels(const TInputData& data);
+std::vector<SampleBlock> InterleaveChannels(const ReplayData& data);
 
 /// A whole replay file: filler up to the stream, the colour bytes at their offset, then stream.
 std::vector<std::uint8_t> MakeReplayFile(std::span<const std::uint8_t> stream,
-                                         TReplayColor storedColor = {});
+                                         ReplayColor storedColor = {});
 
 /// A whole replay file holding the given channels.
-std::vector<std::uint8_t> MakeReplayFile(const TInputData& data, TReplayColor storedColor = {});
+std::vector<std::uint8_t> MakeReplayFile(const ReplayData& data, ReplayColor storedColor = {});
 
 /// Channels of `seconds` seconds, every sample from gen(second, sample-in-second, channel).
 template <class Gen>
-TInputData MakeChannels(int seconds, Gen gen) {
-  TInputData d;
+ReplayData MakeChannels(int seconds, Gen gen) {
+  ReplayData d;
   d.Seconds = seconds;
-  std::vector<TSampleBlock>* channels[4] = {&d.Steering, &d.Acceleration, &d.Brakes, &d.Buttons};
+  std::vector<SampleBlock>* channels[4] = {&d.Steering, &d.Acceleration, &d.Brakes, &d.Buttons};
   for (int c = 0; c < 4; ++c) {
     channels[c]->resize(seconds);
     for (int s = 0; s < seconds; ++s)
@@ -38,7 +38,7 @@ TInputData MakeChannels(int seconds, Gen gen) {
 }
 
 /// A synthetic replay with varied driving, for benchmarks and random tests.
-TInputData MakeSyntheticDrive(int seconds, std::uint32_t seed);
+ReplayData MakeSyntheticDrive(int seconds, std::uint32_t seed);
 
 /// Writes bytes to a file; throws std::runtime_error on failure.
 void WriteBytes(const std::string& path, std::span<const std::uint8_t> bytes);

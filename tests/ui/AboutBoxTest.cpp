@@ -46,32 +46,32 @@ void AboutBoxTest::showsTheReadmeLines() {
   QFETCH(QStringList, lines);
   Forms f;
   f.writeFile(QStringLiteral("Readme.txt"), file);
-  f.form1->Button4->click();
+  f.form1->aboutButton->click();
   QVERIFY(f.form3->isVisible());
-  QCOMPARE(MemoLines(f.form3->Memo1), lines);
+  QCOMPARE(MemoLines(f.form3->readmeMemo), lines);
   QVERIFY(f.dialogs.errors.isEmpty());
 }
 
 void AboutBoxTest::reopeningReplacesTheLines() {
   Forms f;
   f.writeFile(QStringLiteral("Readme.txt"), "one\r\ntwo\r\nthree\r\n");
-  f.form1->Button4->click();
-  QCOMPARE(MemoLines(f.form3->Memo1), (QStringList{"one", "two", "three"}));
-  f.form1->Button4->click();
-  QCOMPARE(MemoLines(f.form3->Memo1), (QStringList{"one", "two", "three"}));
-  f.form3->Button1->click();
+  f.form1->aboutButton->click();
+  QCOMPARE(MemoLines(f.form3->readmeMemo), (QStringList{"one", "two", "three"}));
+  f.form1->aboutButton->click();
+  QCOMPARE(MemoLines(f.form3->readmeMemo), (QStringList{"one", "two", "three"}));
+  f.form3->closeButton->click();
   f.writeFile(QStringLiteral("Readme.txt"), "new");
-  f.form1->Button6->click();
-  QCOMPARE(MemoLines(f.form3->Memo1), QStringList{"new"});
+  f.form1->helpButton->click();
+  QCOMPARE(MemoLines(f.form3->readmeMemo), QStringList{"new"});
 }
 
 void AboutBoxTest::missingReadmeDoesNothingVisible() {
   Forms f;
-  f.form1->Button4->click();
-  f.form1->Button6->click();
+  f.form1->aboutButton->click();
+  f.form1->helpButton->click();
   QVERIFY(!f.form3->isVisible());
   QVERIFY(f.dialogs.errors.isEmpty());
-  QVERIFY(f.form3->Memo1->toPlainText().isEmpty());
+  QVERIFY(f.form3->readmeMemo->toPlainText().isEmpty());
 }
 
 void AboutBoxTest::readmeIsFoundBesideOrUnderShare_data() {
@@ -115,10 +115,10 @@ void AboutBoxTest::installedBoxShowsTheSharedReadme() {
   QVERIFY(readme.open(QIODevice::WriteOnly) && readme.write("installed\r\nreadme") > 0);
   readme.close();
   FakeDialogs dialogs;
-  TForm3 box(dialogs, root.filePath(QStringLiteral("bin")));
-  box.ShowAbout();
+  AboutBox box(dialogs, root.filePath(QStringLiteral("bin")));
+  box.showReadme();
   QVERIFY(box.isVisible());
-  QCOMPARE(MemoLines(box.Memo1), (QStringList{"installed", "readme"}));
+  QCOMPARE(MemoLines(box.readmeMemo), (QStringList{"installed", "readme"}));
 }
 
 void AboutBoxTest::aLongReadmeIsCutAtALineEnd() {
@@ -127,9 +127,9 @@ void AboutBoxTest::aLongReadmeIsCutAtALineEnd() {
   for (int k = 0; k < 1600; ++k) text += QByteArray(1000, static_cast<char>('a' + k % 26)) + "\r\n";
   Forms f;
   f.writeFile(QStringLiteral("Readme.txt"), text);
-  f.form1->Button4->click();
+  f.form1->aboutButton->click();
   QVERIFY(f.form3->isVisible());
-  const QStringList lines = MemoLines(f.form3->Memo1);
+  const QStringList lines = MemoLines(f.form3->readmeMemo);
   QCOMPARE(lines.size(), 1046);
   QCOMPARE(lines.first(), QString(1000, QLatin1Char('a')));
   QCOMPARE(lines.last(), QString(1000, QLatin1Char(static_cast<char>('a' + 1045 % 26))));
@@ -141,10 +141,10 @@ void AboutBoxTest::aReadmeThatIsNoRegularFileCountsAsMissing() {
   const QByteArray fifo = (f.dir.path() + QStringLiteral("/Readme.txt")).toLocal8Bit();
   QVERIFY2(::mkfifo(fifo.constData(), 0600) == 0, std::strerror(errno));
   // A FIFO without a writer: the box neither waits for one nor says anything.
-  f.form1->Button4->click();
+  f.form1->aboutButton->click();
   QVERIFY(!f.form3->isVisible());
   QVERIFY(f.dialogs.errors.isEmpty());
-  QVERIFY(f.form3->Memo1->toPlainText().isEmpty());
+  QVERIFY(f.form3->readmeMemo->toPlainText().isEmpty());
 }
 
 }  // namespace traxelo::testing

@@ -19,6 +19,7 @@
 
 #include "UiFixture.h"
 #include "UiTests.h"
+#include "align/Align.h"
 #include "ui/AnalysisLanes.h"
 #include "ui/AnalysisWindow.h"
 #include "ui/GraphInput.h"
@@ -53,30 +54,30 @@ QString Seconds(double axisSample) {
 
 void AnalysisWindowTest::opensFromTheMenuAndF3Once() {
   Forms f;
-  TForm1& w = *f.form1;
-  QVERIFY(w.Analysis() == nullptr);
+  MainWindow& w = *f.form1;
+  QVERIFY(w.analysisWindow() == nullptr);
   QTest::keyClick(&w, Qt::Key_F3);
-  AnalysisWindow* a = w.Analysis();
+  AnalysisWindow* a = w.analysisWindow();
   QVERIFY(a != nullptr);
   QVERIFY(a->isVisible());
   QCOMPARE(a->windowTitle(), QStringLiteral("Traxelo Analysis"));
   QVERIFY(a->isWindow());
   QVERIFY(a->minimumWidth() >= 640 && a->minimumHeight() >= 400);
   a->hide();
-  const std::unique_ptr<QMenu> menu = w.Graph().makeContextMenu();
+  const std::unique_ptr<QMenu> menu = w.graphInput().makeContextMenu(std::nullopt);
   QAction* open = nullptr;
   for (QAction* action : menu->actions())
     if (action->text() == QStringLiteral("Analysis Window")) open = action;
   QVERIFY(open != nullptr);
   open->trigger();
-  QCOMPARE(w.Analysis(), a);
+  QCOMPARE(w.analysisWindow(), a);
   QVERIFY(a->isVisible());
 }
 
 void AnalysisWindowTest::changesInEitherWindowShowInTheOther() {
   Forms f;
-  TForm1& w = *f.form1;
-  AnalysisWindow& a = w.ShowAnalysisWindow();
+  MainWindow& w = *f.form1;
+  AnalysisWindow& a = w.showAnalysisWindow();
   QTableWidget& legend = a.legend();
   const QStringList paths = LoadThree(f);
   QCOMPARE(legend.rowCount(), 3);
@@ -85,42 +86,42 @@ void AnalysisWindowTest::changesInEitherWindowShowInTheOther() {
   const QImage three = Rgb32(a.picture());
 
   // Hidden in the main list: unchecked in the legend, gone from the picture.
-  w.CheckListBox->item(1)->setCheckState(Qt::Unchecked);
+  w.replayList->item(1)->setCheckState(Qt::Unchecked);
   QCOMPARE(legend.item(1, 0)->checkState(), Qt::Unchecked);
   QVERIFY(Rgb32(a.picture()) != three);
   // Shown again from the legend: checked in the main list, the picture as before.
   legend.item(1, 0)->setCheckState(Qt::Checked);
-  QCOMPARE(w.CheckListBox->item(1)->checkState(), Qt::Checked);
+  QCOMPARE(w.replayList->item(1)->checkState(), Qt::Checked);
   QCOMPARE(Rgb32(a.picture()), three);
 
   // Recoloured from the legend: the main window's session has the colour.
-  f.dialogs.color = TColor{0x00FF00};
+  f.dialogs.color = PackedColor{0x00FF00};
   emit legend.cellDoubleClicked(2, 1);
   QCOMPARE(f.dialogs.colorCalls, 1);
-  QCOMPARE(w.Session().color(2), TColor{0x00FF00});
+  QCOMPARE(w.session().color(2), PackedColor{0x00FF00});
   // A click on a legend row makes it the main list's current item.
   emit legend.cellClicked(0, 1);
-  QCOMPARE(w.CheckListBox->currentRow(), 0);
+  QCOMPARE(w.replayList->currentRow(), 0);
 
   // Removed in the main window: the legend follows.
-  w.CheckListBox->setCurrentRow(0);
-  w.Button3Click();
+  w.replayList->setCurrentRow(0);
+  w.removeCurrentReplay();
   QCOMPARE(legend.rowCount(), 2);
   QCOMPARE(legend.item(0, 1)->text(), QStringLiteral("run 1.krx"));
 
   // A click in the lanes sets marker A of the shared session.
   QTest::mouseClick(&a.lanes(), Qt::LeftButton, {}, QPoint(200, 100));
-  QVERIFY(w.Session().markerA().has_value());
-  QCOMPARE(*w.Session().markerA(), a.lanes().sampleAt(200));
+  QVERIFY(w.session().markerA().has_value());
+  QCOMPARE(*w.session().markerA(), a.lanes().sampleAt(200));
 }
 
 void AnalysisWindowTest::itsTimeRangeIsItsOwn() {
   Forms f;
-  TForm1& w = *f.form1;
-  AnalysisWindow& a = w.ShowAnalysisWindow();
+  MainWindow& w = *f.form1;
+  AnalysisWindow& a = w.showAnalysisWindow();
   LoadThree(f);
   AnalysisLanes& lanes = a.lanes();
-  const TimeRange whole = WholeRace(w.Session());
+  const TimeRange whole = WholeRace(w.session());
   QCOMPARE(lanes.range(), whole);
   QTest::keyClick(&lanes, Qt::Key_Plus);
   QVERIFY(std::abs(lanes.range().span() - whole.span() / 1.25) < 1e-6);
@@ -142,7 +143,7 @@ void AnalysisWindowTest::itsTimeRangeIsItsOwn() {
   QTest::keyClick(&lanes, Qt::Key_F);
   QCOMPARE(lanes.range(), whole);
   // None of this touched the main graph's zoom.
-  QCOMPARE(w.Session().zoom(), MinZoom);
+  QCOMPARE(w.session().zoom(), MinZoom);
 }
 
 void AnalysisWindowTest::savedPictureIsTheCommandLines_data() {
@@ -158,20 +159,20 @@ void AnalysisWindowTest::savedPictureIsTheCommandLines() {
   QFETCH(bool, warp);
   QFETCH(bool, distinct);
   Forms f;
-  TForm1& w = *f.form1;
+  MainWindow& w = *f.form1;
   const QStringList files = LoadThree(f);
-  AnalysisWindow& a = w.ShowAnalysisWindow();
+  AnalysisWindow& a = w.showAnalysisWindow();
   a.resize(900, 560);
   QVERIFY(QTest::qWaitForWindowExposed(&a));
   QStringList args{QStringLiteral("render"), QStringLiteral("--analysis")};
   if (warp) {
-    w.Session().setVisible(2, false);
-    w.Session().setCurrent(0);
-    w.Session().setReference(0);
-    w.Session().setWarp(true);
-    w.Session().setTimeDelta(true);
-    w.Session().alignMissing();
-    QCOMPARE(w.Session().reference(), 0);
+    w.session().setVisible(2, false);
+    w.session().setCurrent(0);
+    w.session().setReference(0);
+    w.session().setWarp(true);
+    w.session().setTimeDelta(true);
+    w.session().alignMissing(align::JudgedCorrespondence);
+    QCOMPARE(w.session().reference(), 0);
     args << QStringLiteral("--warp-to") << QStringLiteral("0") << QStringLiteral("--delta")
          << QStringLiteral("--hide") << QStringLiteral("2");
   }
@@ -206,7 +207,7 @@ void AnalysisWindowTest::savedPictureIsTheCommandLines() {
 void AnalysisWindowTest::copyPutsAnOpaquePngOnTheClipboard() {
   Forms f;
   LoadThree(f);
-  AnalysisWindow& a = f.form1->ShowAnalysisWindow();
+  AnalysisWindow& a = f.form1->showAnalysisWindow();
   a.copyPicture();
   const QMimeData* data = QApplication::clipboard()->mimeData();
   QVERIFY(data != nullptr);

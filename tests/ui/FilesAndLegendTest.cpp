@@ -25,7 +25,7 @@ struct DragOutcome {
 
 /// Drags `data` over the middle of `over` and drops it there, through the window the way the
 /// platform delivers a drag from another program, then lets the window handle what it queued.
-DragOutcome DragAndDrop(TForm1& w, QWidget* over, const QMimeData& data,
+DragOutcome DragAndDrop(MainWindow& w, QWidget* over, const QMimeData& data,
                         Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction) {
   QWindow* window = w.windowHandle();
   const QPoint pos = over->mapTo(&w, over->rect().center());
@@ -48,9 +48,9 @@ DragOutcome DragAndDrop(TForm1& w, QWidget* over, const QMimeData& data,
   return outcome;
 }
 
-QStringList ListTexts(const TForm1& w) {
+QStringList ListTexts(const MainWindow& w) {
   QStringList texts;
-  for (int i = 0; i < w.CheckListBox->count(); ++i) texts.append(w.CheckListBox->item(i)->text());
+  for (int i = 0; i < w.replayList->count(); ++i) texts.append(w.replayList->item(i)->text());
   return texts;
 }
 
@@ -76,7 +76,7 @@ QList<QUrl> MakeFiles(Forms& f, const QStringList& names) {
 
 /// Where the swatch of a list row lies in a picture of the list: the pixels of exactly
 /// `colour` inside the row. Empty when the row shows no such pixel.
-QRect ColourArea(const QImage& image, const QRect& row, TColor colour) {
+QRect ColourArea(const QImage& image, const QRect& row, PackedColor colour) {
   QRect area;
   for (int y = row.top(); y <= row.bottom(); ++y)
     for (int x = row.left(); x <= row.right(); ++x)
@@ -84,7 +84,7 @@ QRect ColourArea(const QImage& image, const QRect& row, TColor colour) {
   return area;
 }
 
-QImage ListPicture(const TForm1& w) { return w.CheckListBox->viewport()->grab().toImage(); }
+QImage ListPicture(const MainWindow& w) { return w.replayList->viewport()->grab().toImage(); }
 
 /// The first column from `from` on in the row that holds a pixel other than white.
 int FirstInkColumn(const QImage& image, const QRect& row, int from) {
@@ -125,8 +125,7 @@ void FilesAndLegendTest::dropLoadsEachFileLikeTheButton_data() {
   withBad.insert(3, QStringLiteral("bad.krx"));
   QTest::newRow("nine good and a bad one")
       << 0 << withBad << nine.mid(0, 8)
-      << QStringList{"bad.krx: Read beyond end of file.", "8 files max, not loaded: d8.krx."}
-      << full;
+      << QStringList{"bad.krx: Read beyond end of file.\n8 files max, not loaded: d8.krx."} << full;
   QTest::newRow("three onto six") << 6 << QStringList{"x.krx", "y.krx", "z.krx"}
                                   << QStringList{"p0.krx", "p1.krx", "p2.krx", "p3.krx",
                                                  "p4.krx", "p5.krx", "x.krx",  "y.krx"}
@@ -144,30 +143,30 @@ void FilesAndLegendTest::dropLoadsEachFileLikeTheButton() {
   QFETCH(QStringList, errors);
   QFETCH(QString, caption);
   Forms f;
-  TForm1& w = *f.form1;
+  MainWindow& w = *f.form1;
   for (int i = 0; i < before; ++i)
     f.load(f.writeReplay(QStringLiteral("p%1.krx").arg(i), ConstantDrive(20, 200)));
   QMimeData data;
   data.setUrls(MakeFiles(f, dropped));
   // Over the graph: a drop there must reach the window like one anywhere else.
-  const DragOutcome outcome = DragAndDrop(w, w.CoordSurface, data);
+  const DragOutcome outcome = DragAndDrop(w, w.graphSurface, data);
   QVERIFY(outcome.entered);
   QVERIFY(outcome.dropped);
   QCOMPARE(outcome.action, Qt::CopyAction);
   QCOMPARE(ListTexts(w), listed);
-  QCOMPARE(w.Inputs().Count(), listed.size());
+  QCOMPARE(w.store().Count(), listed.size());
   QCOMPARE(f.dialogs.errors, errors);
-  QCOMPARE(w.Button1->text(), caption);
-  QCOMPARE(w.Button1->isEnabled(), caption == QStringLiteral("Load Replay File"));
+  QCOMPARE(w.loadButton->text(), caption);
+  QCOMPARE(w.loadButton->isEnabled(), caption == QStringLiteral("Load Replay File"));
   // No open dialog beyond the ones that loaded the list before.
   QCOMPARE(f.dialogs.openCalls, before);
   // Each file loaded as the button loads it: its own bytes, in its list row.
   for (int i = before; i < listed.size(); ++i) {
-    const int throttle = w.Inputs().Data()[i].Acceleration[0][0];
+    const int throttle = w.store().Data()[i].Acceleration[0][0];
     QCOMPARE(throttle, 40 + 20 * ((i - before) % 10));
   }
   for (int i = 0; i < listed.size(); ++i)
-    QCOMPARE(w.CheckListBox->item(i)->checkState(), Qt::Checked);
+    QCOMPARE(w.replayList->item(i)->checkState(), Qt::Checked);
   if (!listed.isEmpty()) QVERIFY(RowsHaveInk(f.graph(), 0, f.graph().height()));
 }
 
@@ -191,7 +190,7 @@ void FilesAndLegendTest::dragWithoutALocalFileIsRefused() {
   QFETCH(QString, text);
   QFETCH(int, actions);
   Forms f;
-  TForm1& w = *f.form1;
+  MainWindow& w = *f.form1;
   // A real file behind the local name, so that only the refusal keeps it out.
   for (QUrl& url : urls)
     if (url.isLocalFile())
@@ -200,15 +199,15 @@ void FilesAndLegendTest::dragWithoutALocalFileIsRefused() {
   if (!urls.isEmpty()) data.setUrls(urls);
   if (!text.isEmpty()) data.setText(text);
   const DragOutcome outcome =
-      DragAndDrop(w, w.CheckListBox->viewport(), data, Qt::DropActions(actions));
+      DragAndDrop(w, w.replayList->viewport(), data, Qt::DropActions(actions));
   QVERIFY(!outcome.entered);
   // Even a drop sent without the refused entry loads nothing.
   QDropEvent drop(QPointF(10, 10), Qt::DropActions(actions), &data, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(&w, &drop);
   QCoreApplication::processEvents();
   QVERIFY(!drop.isAccepted());
-  QCOMPARE(w.Inputs().Count(), 0);
-  QCOMPARE(w.CheckListBox->count(), 0);
+  QCOMPARE(w.store().Count(), 0);
+  QCOMPARE(w.replayList->count(), 0);
   QVERIFY(f.dialogs.errors.isEmpty());
 }
 
@@ -220,14 +219,14 @@ void FilesAndLegendTest::openDialogErrorKeepsTheMessageAlone() {
 
 void FilesAndLegendTest::legendSwatchShowsTheGraphColour() {
   Forms f;
-  TForm1& w = *f.form1;
+  MainWindow& w = *f.form1;
   f.load(f.writeReplay(QStringLiteral("blue.krx"), ConstantDrive(20, 40), {0, 0, 200}));
   f.load(f.writeReplay(QStringLiteral("green.krx"), ConstantDrive(20, 90), {0, 180, 0}));
-  const TColor blue = w.Inputs().ColorValue(0);
-  const TColor green = w.Inputs().ColorValue(1);
+  const PackedColor blue = w.store().ColorValue(0);
+  const PackedColor green = w.store().ColorValue(1);
   QVERIFY(blue != green);
-  const QRect row0 = w.CheckListBox->visualItemRect(w.CheckListBox->item(0));
-  const QRect row1 = w.CheckListBox->visualItemRect(w.CheckListBox->item(1));
+  const QRect row0 = w.replayList->visualItemRect(w.replayList->item(0));
+  const QRect row1 = w.replayList->visualItemRect(w.replayList->item(1));
   QCOMPARE(row0.height(), 13);
   QCOMPARE(row1.top(), row0.top() + 13);
 
@@ -237,8 +236,8 @@ void FilesAndLegendTest::legendSwatchShowsTheGraphColour() {
   QCOMPARE(swatch.size(), QSize(7, 7));
   QVERIFY(row0.contains(swatch.adjusted(-1, -1, 1, 1)));
   for (int x = swatch.left() - 1; x <= swatch.right() + 1; ++x) {
-    QCOMPARE(PixelValue(list, x, swatch.top() - 1), TColor(0));
-    QCOMPARE(PixelValue(list, x, swatch.bottom() + 1), TColor(0));
+    QCOMPARE(PixelValue(list, x, swatch.top() - 1), PackedColor(0));
+    QCOMPARE(PixelValue(list, x, swatch.bottom() + 1), PackedColor(0));
   }
   QCOMPARE(ColourArea(list, row1, green).size(), QSize(7, 7));
   QVERIFY(ColourArea(list, row0, green).isEmpty());
@@ -248,17 +247,17 @@ void FilesAndLegendTest::legendSwatchShowsTheGraphColour() {
   QVERIFY(nameStart > swatch.right() + 1);
 
   // Selected, the swatch keeps the exact colour.
-  w.CheckListBox->setCurrentRow(0);
+  w.replayList->setCurrentRow(0);
   list = ListPicture(w);
   QCOMPARE(ColourArea(list, row0, blue), swatch);
 
   // A new colour from the Infobox reaches the legend when it reaches the traces: on "Close".
-  constexpr TColor red = 0x0000FF;
-  w.Button2->click();
+  constexpr PackedColor red = 0x0000FF;
+  w.statsButton->click();
   f.dialogs.color = red;
-  f.form2->Button2->click();
+  f.form2->colorButton->click();
   QCOMPARE(ColourArea(ListPicture(w), row0, blue), swatch);
-  f.form2->Button1->click();
+  f.form2->closeButton->click();
   QVERIFY(HasColor(f.graph(), red));
   list = ListPicture(w);
   QCOMPARE(ColourArea(list, row0, red), swatch);
@@ -266,8 +265,8 @@ void FilesAndLegendTest::legendSwatchShowsTheGraphColour() {
   QCOMPARE(ColourArea(list, row1, green).size(), QSize(7, 7));
 
   // After a removal each row still shows its own replay's colour.
-  w.CheckListBox->setCurrentRow(0);
-  w.Button3->click();
+  w.replayList->setCurrentRow(0);
+  w.removeButton->click();
   list = ListPicture(w);
   QCOMPARE(ColourArea(list, row0, green), swatch);
   QVERIFY(ColourArea(list, row0, red).isEmpty());

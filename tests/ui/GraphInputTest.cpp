@@ -17,18 +17,21 @@
 #include <QWheelEvent>
 #include <cstdlib>
 
+#include "DriverModel.h"
 #include "UiFixture.h"
 #include "UiTests.h"
 #include "platform/Picture.h"
 #include "platform/SurfaceWidget.h"
+#include "ui/GraphActions.h"
 #include "ui/GraphInput.h"
+#include "ui/GraphOverlay.h"
 
 namespace traxelo::testing {
 
 namespace {
 
 // 68 s, throttle rising with the sample number, so every column reads differently.
-TInputData Ramp(int seconds) {
+ReplayData Ramp(int seconds) {
   return MakeChannels(seconds, [](int s, int k, int c) {
     if (c == 0) return (s * 32 + k) % 256;
     if (c == 1) return (s * 32 + k) * 3 % 256;
@@ -37,32 +40,9 @@ TInputData Ramp(int seconds) {
   });
 }
 
-void Move(QWidget* w, QPoint at, Qt::MouseButtons buttons = Qt::NoButton,
-          Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-  QMouseEvent e(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, buttons, modifiers);
-  QApplication::sendEvent(w, &e);
-}
-
-void Button(QWidget* w, QEvent::Type type, QPoint at,
-            Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-  const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
-  QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton, held, modifiers);
-  QApplication::sendEvent(w, &e);
-}
-
-void Click(QWidget* w, QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-  Button(w, QEvent::MouseButtonPress, at, modifiers);
-  Button(w, QEvent::MouseButtonRelease, at, modifiers);
-}
-
 void Wheel(QWidget* w, QPoint at, QPoint angle, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   QWheelEvent e(at, w->mapToGlobal(at), QPoint(), angle, Qt::NoButton, modifiers, Qt::NoScrollPhase,
                 false);
-  QApplication::sendEvent(w, &e);
-}
-
-void Leave(QWidget* w) {
-  QEvent e(QEvent::Leave);
   QApplication::sendEvent(w, &e);
 }
 
@@ -75,19 +55,19 @@ QImage Buffer(const Forms& f) { return f.graph().convertToFormat(QImage::Format_
 
 void GraphInputTest::hoverShowsReadoutWithoutRedrawing() {
   Forms f;
-  TForm1& w = *f.form1;
+  MainWindow& w = *f.form1;
   f.load(f.writeReplay(QStringLiteral("ramp.krx"), Ramp(68), {200, 40, 40}));
   f.load(f.writeReplay(QStringLiteral("flat.krx"), ConstantDrive(30, 90)));
-  SurfaceWidget* g = w.CoordSurface;
-  const QRgb rampColor = ToQColor(w.Inputs().ColorValue(0)).rgb();
+  SurfaceWidget* g = w.graphSurface;
+  const QRgb rampColor = ToQColor(w.store().ColorValue(0)).rgb();
   const QImage rendered = Buffer(f);
   QCOMPARE(OnScreen(g), rendered);  // nothing new in use: the screen is the render
-  const long long renders = w.Session().renderCount();
+  const long long renders = w.session().renderCount();
 
   for (const int x : {40, 70, 300, 590}) Move(g, {x, 120});
-  QCOMPARE(w.Session().renderCount(), renders);  // pointer moves never redraw
-  QVERIFY(w.Graph().readoutShown());
-  QCOMPARE(w.Graph().rows().size(), std::size_t{2});
+  QCOMPARE(w.session().renderCount(), renders);  // pointer moves never redraw
+  QVERIFY(w.graphOverlay().readoutShown());
+  QCOMPARE(w.graphOverlay().rows().size(), std::size_t{2});
   QCOMPARE(Buffer(f), rendered);  // the overlay stays out of the back buffer
 
   Move(g, {300, 120});
@@ -108,22 +88,22 @@ void GraphInputTest::hoverShowsReadoutWithoutRedrawing() {
   QVERIFY(leftSide);
 
   Leave(g);
-  QVERIFY(!w.Graph().readoutShown());
+  QVERIFY(!w.graphOverlay().readoutShown());
   QCOMPARE(OnScreen(g), rendered);
-  QCOMPARE(w.Session().renderCount(), renders);
+  QCOMPARE(w.session().renderCount(), renders);
 }
 
 void GraphInputTest::readoutListsTheBytesUnderThePointer() {
   Forms f;
-  TForm1& w = *f.form1;
-  const TInputData ramp = Ramp(68);
+  MainWindow& w = *f.form1;
+  const ReplayData ramp = Ramp(68);
   f.load(f.writeReplay(QStringLiteral("ramp.krx"), ramp));
   // On the designed surface at zoom 1 column 70 is sample 258 and column 71 sample 262.
   const std::pair<int, int> columns[] = {{70, 258}, {71, 262}, {0, 1}};
   for (const auto& [x, sample] : columns) {
-    Move(w.CoordSurface, {x, 100});
-    QCOMPARE(w.Graph().rows().size(), std::size_t{1});
-    const ReadoutRow& r = w.Graph().rows()[0];
+    Move(w.graphSurface, {x, 100});
+    QCOMPARE(w.graphOverlay().rows().size(), std::size_t{1});
+    const ReadoutRow& r = w.graphOverlay().rows()[0];
     const auto block = static_cast<std::size_t>(sample / 32);
     const auto at = static_cast<std::size_t>(sample % 32);
     QCOMPARE(r.Sample, static_cast<long long>(sample));
@@ -132,14 +112,14 @@ void GraphInputTest::readoutListsTheBytesUnderThePointer() {
     QCOMPARE(r.Brake, static_cast<int>(ramp.Brakes[block][at]));
     QCOMPARE(r.Button, static_cast<int>(ramp.Buttons[block][at]));
   }
-  Move(w.CoordSurface, {0, 100});
-  QCOMPARE(w.Graph().rows()[0].Time, std::string("-7.97"));
+  Move(w.graphSurface, {0, 100});
+  QCOMPARE(w.graphOverlay().rows()[0].Time, std::string("-7.97"));
 }
 
 void GraphInputTest::tooltipGivesWayToTheReadout() {
   Forms f;
-  TForm1& w = *f.form1;
-  SurfaceWidget* g = w.CoordSurface;
+  MainWindow& w = *f.form1;
+  SurfaceWidget* g = w.graphSurface;
   const QPoint at(200, 100);
   // No replay: no readout, the designed hint.
   Move(g, at);
@@ -151,7 +131,7 @@ void GraphInputTest::tooltipGivesWayToTheReadout() {
 
   f.load(f.writeReplay(QStringLiteral("a.krx"), ConstantDrive(20, 90)));
   Move(g, at);
-  QVERIFY(w.Graph().readoutShown());
+  QVERIFY(w.graphOverlay().readoutShown());
   QHelpEvent again(QEvent::ToolTip, at, g->mapToGlobal(at));
   QApplication::sendEvent(g, &again);
   QVERIFY(!QToolTip::isVisible());
@@ -159,40 +139,40 @@ void GraphInputTest::tooltipGivesWayToTheReadout() {
 
 void GraphInputTest::clicksSetMarkersAndEscClears() {
   Forms f;
-  TForm1& w = *f.form1;
+  MainWindow& w = *f.form1;
   f.load(f.writeReplay(QStringLiteral("a.krx"), ConstantDrive(60, 255)));
-  SurfaceWidget* g = w.CoordSurface;
-  const long long renders = w.Session().renderCount();
+  SurfaceWidget* g = w.graphSurface;
+  const long long renders = w.session().renderCount();
   Click(g, {100, 100});
-  QCOMPARE(w.Session().markerA(), std::optional<long long>(w.Session().sampleAt(100)));
-  QVERIFY(!w.Session().markerB());
+  QCOMPARE(w.session().markerA(), std::optional<long long>(w.session().sampleAt(100)));
+  QVERIFY(!w.session().markerB());
   Click(g, {400, 100}, Qt::ShiftModifier);
-  QCOMPARE(w.Session().markerB(), std::optional<long long>(w.Session().sampleAt(400)));
-  QCOMPARE(w.Session().renderCount(), renders);  // markers are overlay, not a redraw
-  QVERIFY(w.Session().markerSummary().has_value());
+  QCOMPARE(w.session().markerB(), std::optional<long long>(w.session().sampleAt(400)));
+  QCOMPARE(w.session().renderCount(), renders);  // markers are overlay, not a redraw
+  QVERIFY(w.session().markerSummary().has_value());
   QVERIFY(OnScreen(g) != Buffer(f));  // the marker lines show
   QTest::keyClick(g, Qt::Key_Escape);
-  QVERIFY(!w.Session().markerA() && !w.Session().markerB());
+  QVERIFY(!w.session().markerA() && !w.session().markerB());
   QCOMPARE(OnScreen(g), Buffer(f));
 }
 
 void GraphInputTest::markerFiguresMatchTheInfobox() {
   // Full throttle for 48 samples from second 9; the Infobox rounds 1.5 s to 2 seconds.
   Forms f;
-  TForm1& w = *f.form1;
-  const TInputData d = MakeChannels(20, [](int s, int k, int c) {
+  MainWindow& w = *f.form1;
+  const ReplayData d = MakeChannels(20, [](int s, int k, int c) {
     if (c == 1) return s == 9 || (s == 10 && k < 16) ? 255 : 100;
     return 0;
   });
   f.load(f.writeReplay(QStringLiteral("a.krx"), d));
-  w.Session().setMarkerA((20 - 5) * 32 - 1);  // end of the sixth-last second
-  w.Session().setMarkerB(8 * 32);             // the race start
-  const auto summary = w.Session().markerSummary();
+  w.session().setMarkerA((20 - 5) * 32 - 1);  // end of the sixth-last second
+  w.session().setMarkerB(8 * 32);             // the race start
+  const auto summary = w.session().markerSummary();
   QVERIFY(summary.has_value());
   QCOMPARE(summary->Rows[0].Stats.FullThrottleSamples, 48LL);
-  w.CheckListBox->setCurrentRow(0);
-  w.Button2->click();
-  QCOMPARE(f.form2->LabelFull->text(), QStringLiteral("2 seconds"));
+  w.replayList->setCurrentRow(0);
+  w.statsButton->click();
+  QCOMPARE(f.form2->fullThrottleLabel->text(), QStringLiteral("2 seconds"));
   QCOMPARE(summary->Rows[0].FullThrottle, std::string("1.50"));
 }
 
@@ -214,59 +194,59 @@ void GraphInputTest::wheelZoomsAtThePointer() {
   QFETCH(int, x);
   QFETCH(int, notches);
   Forms f;
-  TForm1& w = *f.form1;
+  MainWindow& w = *f.form1;
   f.load(f.writeReplay(QStringLiteral("long.krx"), MakeSyntheticDrive(900, 3)));
-  w.ZoomBar->setValue(zoom);
-  if (atMaximum) w.ScrollBar->setValue(w.ScrollBar->maximum());
-  const long long k = w.Session().sampleAt(x);
-  const long long renders = w.Session().renderCount();
-  Wheel(w.CoordSurface, {x, 100}, {0, 120 * notches});
-  QCOMPARE(w.Session().renderCount(), renders + 1);  // one redraw per wheel step
-  QCOMPARE(w.ZoomBar->value(), zoom + notches);
-  QCOMPARE(w.LabelZoom->text(), QStringLiteral("Zoom: %1%").arg((zoom + notches) * 100));
-  QCOMPARE(w.ScrollBar->maximum(), (zoom + notches - 1) * 593);
-  QCOMPARE(w.ScrollBar->value(), w.Session().scroll());
-  QVERIFY2(std::abs(w.Session().sampleX(k) - x) <= 1,
-           qPrintable(QStringLiteral("sample moved to %1").arg(w.Session().sampleX(k))));
+  w.zoomBar->setValue(zoom);
+  if (atMaximum) w.scrollBar->setValue(w.scrollBar->maximum());
+  const long long k = w.session().sampleAt(x);
+  const long long renders = w.session().renderCount();
+  Wheel(w.graphSurface, {x, 100}, {0, 120 * notches});
+  QCOMPARE(w.session().renderCount(), renders + 1);  // one redraw per wheel step
+  QCOMPARE(w.zoomBar->value(), zoom + notches);
+  QCOMPARE(w.zoomLabel->text(), QStringLiteral("Zoom: %1%").arg((zoom + notches) * 100));
+  QCOMPARE(w.scrollBar->maximum(), (zoom + notches - 1) * 593);
+  QCOMPARE(w.scrollBar->value(), w.session().scroll());
+  QVERIFY2(std::abs(w.session().sampleX(k) - x) <= 1,
+           qPrintable(QStringLiteral("sample moved to %1").arg(w.session().sampleX(k))));
   // The picture is exactly what the zoom bar and scroll bar would have drawn.
   const QImage viaWheel = Buffer(f);
-  const int scroll = w.ScrollBar->value();
-  w.ZoomBar->setValue(1);
-  w.ZoomBar->setValue(zoom + notches);
-  w.ScrollBar->setValue(scroll);
+  const int scroll = w.scrollBar->value();
+  w.zoomBar->setValue(1);
+  w.zoomBar->setValue(zoom + notches);
+  w.scrollBar->setValue(scroll);
   QCOMPARE(Buffer(f), viaWheel);
 }
 
 void GraphInputTest::shiftWheelAndDragScroll() {
   Forms f;
-  TForm1& w = *f.form1;
+  MainWindow& w = *f.form1;
   f.load(f.writeReplay(QStringLiteral("long.krx"), MakeSyntheticDrive(300, 3)));
-  w.ZoomBar->setValue(5);
-  SurfaceWidget* g = w.CoordSurface;
+  w.zoomBar->setValue(5);
+  SurfaceWidget* g = w.graphSurface;
   Wheel(g, {300, 100}, {0, -120}, Qt::ShiftModifier);
-  QCOMPARE(w.ScrollBar->value(), 59);  // a tenth of the view per notch
-  QCOMPARE(w.ZoomBar->value(), 5);
+  QCOMPARE(w.scrollBar->value(), 59);  // a tenth of the view per notch
+  QCOMPARE(w.zoomBar->value(), 5);
   Wheel(g, {300, 100}, {-120, 0});  // a touchpad's sideways scroll
-  QCOMPARE(w.ScrollBar->value(), 118);
+  QCOMPARE(w.scrollBar->value(), 118);
   Wheel(g, {300, 100}, {240, 0});
-  QCOMPARE(w.ScrollBar->value(), 0);
+  QCOMPARE(w.scrollBar->value(), 0);
 
   // Dragging left by 150 pixels pans right by 150 and sets no marker.
   Button(g, QEvent::MouseButtonPress, {400, 100});
   Move(g, {300, 100}, Qt::LeftButton);
   Move(g, {250, 100}, Qt::LeftButton);
   Button(g, QEvent::MouseButtonRelease, {250, 100});
-  QCOMPARE(w.ScrollBar->value(), 150);
-  QCOMPARE(w.Session().scroll(), 150);
-  QVERIFY(!w.Session().markerA());
+  QCOMPARE(w.scrollBar->value(), 150);
+  QCOMPARE(w.session().scroll(), 150);
+  QVERIFY(!w.session().markerA());
 }
 
 void GraphInputTest::graphKeysZoomAndScroll() {
   Forms f;
-  TForm1& w = *f.form1;
+  MainWindow& w = *f.form1;
   f.load(f.writeReplay(QStringLiteral("long.krx"), MakeSyntheticDrive(300, 3)));
-  w.ZoomBar->setValue(5);
-  SurfaceWidget* g = w.CoordSurface;
+  w.zoomBar->setValue(5);
+  SurfaceWidget* g = w.graphSurface;
   struct Step {
     Qt::Key Key;
     int Zoom;
@@ -279,33 +259,33 @@ void GraphInputTest::graphKeysZoomAndScroll() {
   };
   for (const Step& s : steps) {
     QTest::keyClick(g, s.Key);
-    QCOMPARE(w.ZoomBar->value(), s.Zoom);
-    QCOMPARE(w.ScrollBar->value(), s.Scroll);
+    QCOMPARE(w.zoomBar->value(), s.Zoom);
+    QCOMPARE(w.scrollBar->value(), s.Scroll);
   }
-  const long long centre = w.Session().sampleAt(296);
+  const long long centre = w.session().sampleAt(296);
   QTest::keyClick(g, Qt::Key_Plus);
-  QCOMPARE(w.ZoomBar->value(), 6);
-  QVERIFY(std::abs(w.Session().sampleX(centre) - 296) <= 1);
+  QCOMPARE(w.zoomBar->value(), 6);
+  QVERIFY(std::abs(w.session().sampleX(centre) - 296) <= 1);
   QTest::keyClick(g, Qt::Key_Minus);
   QTest::keyClick(g, Qt::Key_Minus);
-  QCOMPARE(w.ZoomBar->value(), 4);
-  QCOMPARE(w.LabelZoom->text(), QStringLiteral("Zoom: 400%"));
+  QCOMPARE(w.zoomBar->value(), 4);
+  QCOMPARE(w.zoomLabel->text(), QStringLiteral("Zoom: 400%"));
 }
 
 void GraphInputTest::savedPictureIsTheRender() {
   Forms f;
-  TForm1& w = *f.form1;
+  MainWindow& w = *f.form1;
   f.load(f.writeReplay(QStringLiteral("first run.krx"), Ramp(68), {30, 200, 90}));
   f.load(f.writeReplay(QStringLiteral("second.krx"), ConstantDrive(40, 120)));
-  w.CB3->click();
-  w.ZoomBar->setValue(3);
-  w.ScrollBar->setValue(400);
+  w.steeringBox->click();
+  w.zoomBar->setValue(3);
+  w.scrollBar->setValue(400);
   // With the readout and a marker showing: neither is part of the picture.
-  Move(w.CoordSurface, {200, 100});
-  Click(w.CoordSurface, {250, 100});
+  Move(w.graphSurface, {200, 100});
+  Click(w.graphSurface, {250, 100});
   const QString out = f.dir.filePath(QStringLiteral("picture.png"));
   f.dialogs.savePath = out;
-  w.Graph().savePictureAs();
+  w.graphActions().savePictureAs();
   QCOMPARE(f.dialogs.saveCalls, 1);
   QCOMPARE(f.dialogs.saveSuggested, QStringLiteral("first run.png"));
   QVERIFY(f.dialogs.errors.isEmpty());
@@ -316,24 +296,24 @@ void GraphInputTest::savedPictureIsTheRender() {
 
   // Cancelled: nothing written, no error.
   f.dialogs.savePath.reset();
-  w.Graph().savePictureAs();
+  w.graphActions().savePictureAs();
   QCOMPARE(f.dialogs.saveCalls, 2);
   QVERIFY(f.dialogs.errors.isEmpty());
   // A folder that does not exist: an error box, no file.
   f.dialogs.savePath = f.dir.filePath(QStringLiteral("missing/picture.png"));
-  w.Graph().savePictureAs();
+  w.graphActions().savePictureAs();
   QCOMPARE(f.dialogs.errors.size(), 1);
   QVERIFY(!QFile::exists(*f.dialogs.savePath));
 
-  w.Graph().copyPicture();
+  w.graphActions().copyPicture();
   QCOMPARE(QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), Buffer(f));
 }
 
 void GraphInputTest::contextMenuOffersExportAndReset() {
   Forms f;
-  TForm1& w = *f.form1;
+  MainWindow& w = *f.form1;
   f.load(f.writeReplay(QStringLiteral("a.krx"), ConstantDrive(60, 200)));
-  const std::unique_ptr<QMenu> menu = w.Graph().makeContextMenu();
+  const std::unique_ptr<QMenu> menu = w.graphInput().makeContextMenu();
   QStringList texts;
   for (QAction* a : menu->actions()) texts << a->text();
   QCOMPARE(texts,
@@ -342,13 +322,13 @@ void GraphInputTest::contextMenuOffersExportAndReset() {
                         QStringLiteral("Reset Offsets"), QStringLiteral("Line Up Here"),
                         QStringLiteral("Warp to Reference"), QStringLiteral("Time Delta"),
                         QString(), QStringLiteral("Analysis Window")}));
-  w.ZoomBar->setValue(6);
-  w.ScrollBar->setValue(900);
+  w.zoomBar->setValue(6);
+  w.scrollBar->setValue(900);
   menu->actions().at(2)->trigger();
-  QCOMPARE(w.ZoomBar->value(), 1);
-  QCOMPARE(w.ScrollBar->value(), 0);
-  QCOMPARE(w.ScrollBar->maximum(), 0);
-  QCOMPARE(w.LabelZoom->text(), QStringLiteral("Zoom: 100%"));
+  QCOMPARE(w.zoomBar->value(), 1);
+  QCOMPARE(w.scrollBar->value(), 0);
+  QCOMPARE(w.scrollBar->maximum(), 0);
+  QCOMPARE(w.zoomLabel->text(), QStringLiteral("Zoom: 100%"));
   f.dialogs.savePath = f.dir.filePath(QStringLiteral("menu.png"));
   menu->actions().at(0)->trigger();
   QVERIFY(QFile::exists(*f.dialogs.savePath));
@@ -356,7 +336,7 @@ void GraphInputTest::contextMenuOffersExportAndReset() {
 
 void GraphInputTest::windowShortcuts() {
   Forms f;
-  TForm1& w = *f.form1;
+  MainWindow& w = *f.form1;
   w.activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(&w));
   const QString a = f.writeReplay(QStringLiteral("a.krx"), ConstantDrive(20, 90));
@@ -364,24 +344,24 @@ void GraphInputTest::windowShortcuts() {
   f.dialogs.files = {a, b};
   QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
   QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
-  QCOMPARE(w.CheckListBox->count(), 2);
+  QCOMPARE(w.replayList->count(), 2);
 
   // Delete removes only while the list has focus.
-  w.CheckListBox->setCurrentRow(0);
-  w.CoordSurface->setFocus();
-  QTest::keyClick(w.CoordSurface, Qt::Key_Delete);
-  QCOMPARE(w.CheckListBox->count(), 2);
-  w.CheckListBox->setFocus();
-  QTest::keyClick(w.CheckListBox, Qt::Key_Delete);
-  QCOMPARE(w.CheckListBox->count(), 1);
-  QCOMPARE(w.CheckListBox->item(0)->text(), QStringLiteral("b.krx"));
+  w.replayList->setCurrentRow(0);
+  w.graphSurface->setFocus();
+  QTest::keyClick(w.graphSurface, Qt::Key_Delete);
+  QCOMPARE(w.replayList->count(), 2);
+  w.replayList->setFocus();
+  QTest::keyClick(w.replayList, Qt::Key_Delete);
+  QCOMPARE(w.replayList->count(), 1);
+  QCOMPARE(w.replayList->item(0)->text(), QStringLiteral("b.krx"));
 
   f.dialogs.savePath = f.dir.filePath(QStringLiteral("keys.png"));
   QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
   QVERIFY(QFile::exists(*f.dialogs.savePath));
 
   // Esc closes the Infobox (and redraws, as "Close" does) and the about box.
-  w.Button2->click();
+  w.statsButton->click();
   QVERIFY(f.form2->isVisible());
   f.form2->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(f.form2.get()));
@@ -401,18 +381,18 @@ void GraphInputTest::windowShortcuts() {
 
 void GraphInputTest::offsetKeysMoveTheCurrentReplay() {
   Forms f;
-  TForm1& w = *f.form1;
+  MainWindow& w = *f.form1;
   f.load(f.writeReplay(QStringLiteral("a.krx"), Ramp(40), {200, 40, 40}));
   f.load(f.writeReplay(QStringLiteral("b.krx"), ConstantDrive(30, 90)));
-  w.CB3->setChecked(true);
+  w.steeringBox->setChecked(true);
   const QImage plain = Buffer(f);
-  SurfaceWidget* g = w.CoordSurface;
-  ViewSession& session = w.Session();
+  SurfaceWidget* g = w.graphSurface;
+  ViewSession& session = w.session();
   // Without a current item the keys move nothing.
   QTest::keyClick(g, Qt::Key_BracketRight);
   QCOMPARE(session.presentation(0).OffsetSamples, 0LL);
   QCOMPARE(session.presentation(1).OffsetSamples, 0LL);
-  w.CheckListBox->setCurrentRow(0);
+  w.replayList->setCurrentRow(0);
   struct Step {
     Qt::Key Key;
     Qt::KeyboardModifiers Modifiers;
@@ -431,8 +411,8 @@ void GraphInputTest::offsetKeysMoveTheCurrentReplay() {
   // One second later: the picture is the session's own render, and differs from the plain one.
   QTest::keyClick(g, Qt::Key_BracketRight, Qt::ShiftModifier);
   QVERIFY(Buffer(f) != plain);
-  QCOMPARE(Buffer(f), RenderPicture(session, w.Glyphs()).convertToFormat(QImage::Format_RGB32));
-  const std::unique_ptr<QMenu> menu = w.Graph().makeContextMenu();
+  QCOMPARE(Buffer(f), RenderPicture(session, w.glyphs()).convertToFormat(QImage::Format_RGB32));
+  const std::unique_ptr<QMenu> menu = w.graphInput().makeContextMenu();
   for (QAction* a : menu->actions())
     if (a->text() == QStringLiteral("Reset Offsets")) a->trigger();
   QCOMPARE(session.presentation(0).OffsetSamples, 0LL);
@@ -441,11 +421,11 @@ void GraphInputTest::offsetKeysMoveTheCurrentReplay() {
 
 void GraphInputTest::timeOffsetDialogSetsWholeSamples() {
   Forms f;
-  TForm1& w = *f.form1;
+  MainWindow& w = *f.form1;
   f.load(f.writeReplay(QStringLiteral("a.krx"), Ramp(40)));
   f.load(f.writeReplay(QStringLiteral("b.krx"), Ramp(40)));
-  w.CheckListBox->setCurrentRow(1);
-  ViewSession& session = w.Session();
+  w.replayList->setCurrentRow(1);
+  ViewSession& session = w.session();
   struct Case {
     std::optional<double> Answer;
     long long Offset;
@@ -455,10 +435,11 @@ void GraphInputTest::timeOffsetDialogSetsWholeSamples() {
   double shown = 0;
   for (const Case& c : cases) {
     f.dialogs.offset = c.Answer;
-    const std::unique_ptr<QMenu> menu = w.Graph().makeContextMenu();
+    const std::unique_ptr<QMenu> menu = w.graphInput().makeContextMenu();
     for (QAction* a : menu->actions())
       if (a->text() == QStringLiteral("Set Time Offset…")) a->trigger();
     QCOMPARE(f.dialogs.offsetInitial, shown);
+    QCOMPARE(f.dialogs.offsetReplay, QStringLiteral("b.krx"));
     QCOMPARE(session.presentation(1).OffsetSamples, c.Offset);
     QCOMPARE(session.presentation(0).OffsetSamples, 0LL);
     shown = static_cast<double>(c.Offset) / 32;
@@ -468,16 +449,19 @@ void GraphInputTest::timeOffsetDialogSetsWholeSamples() {
 
 void GraphInputTest::warpAndDeltaFromKeysAndMenu() {
   Forms f;
-  TForm1& w = *f.form1;
-  f.load(f.writeReplay(QStringLiteral("a.krx"), MakeSyntheticDrive(50, 3), {200, 40, 40}));
-  f.load(f.writeReplay(QStringLiteral("b.krx"), MakeSyntheticDrive(56, 4), {40, 200, 40}));
-  w.CB3->setChecked(true);
+  MainWindow& w = *f.form1;
+  // Two drivers of one circuit: the alignment trusts their correspondence.
+  const drivermodel::Pair pair = drivermodel::MakePair(7, 40, drivermodel::InputStyle::Keyboard,
+                                                       drivermodel::InputStyle::Wheel);
+  f.load(f.writeReplay(QStringLiteral("a.krx"), pair.Other.Data, {200, 40, 40}));
+  f.load(f.writeReplay(QStringLiteral("b.krx"), pair.Reference.Data, {40, 200, 40}));
+  w.steeringBox->setChecked(true);
   const QImage plain = Buffer(f);
-  SurfaceWidget* g = w.CoordSurface;
-  ViewSession& session = w.Session();
-  w.CheckListBox->setCurrentRow(1);
+  SurfaceWidget* g = w.graphSurface;
+  ViewSession& session = w.session();
+  w.replayList->setCurrentRow(1);
   const auto checked = [&](const QString& text) {
-    const std::unique_ptr<QMenu> menu = w.Graph().makeContextMenu();
+    const std::unique_ptr<QMenu> menu = w.graphInput().makeContextMenu();
     for (QAction* a : menu->actions())
       if (a->text() == text) return a->isChecked();
     return false;
@@ -488,11 +472,11 @@ void GraphInputTest::warpAndDeltaFromKeysAndMenu() {
   QCOMPARE(session.reference(), 1);
   QVERIFY(checked(QStringLiteral("Warp to Reference")));
   QTRY_VERIFY(session.warped(0) != nullptr);
-  QTRY_VERIFY(!w.Graph().aligning());
-  // Replay 0 now runs on replay 1's axis: 56 seconds long.
-  QCOMPARE(w.Layout().MaxSeconds, 56);
+  QTRY_VERIFY(!w.graphActions().aligning());
+  // Replay 0 now runs on replay 1's axis, as long as replay 1.
+  QCOMPARE(w.layout().MaxSeconds, pair.Reference.Data.Seconds);
   QVERIFY(Buffer(f) != plain);
-  QCOMPARE(Buffer(f), RenderPicture(session, w.Glyphs()).convertToFormat(QImage::Format_RGB32));
+  QCOMPARE(Buffer(f), RenderPicture(session, w.glyphs()).convertToFormat(QImage::Format_RGB32));
 
   QTest::keyClick(g, Qt::Key_D);
   QVERIFY(session.timeDelta());
@@ -501,9 +485,9 @@ void GraphInputTest::warpAndDeltaFromKeysAndMenu() {
   QVERIFY(HasColor(withDelta, 0xC0C0C0));  // the scale's labels
   // The readout gives replay 0's delta at the pointer.
   Move(g, QPoint(300, 100));
-  QCOMPARE(w.Graph().rows().size(), std::size_t{2});
-  QVERIFY(w.Graph().rows()[0].HasDelta);
-  QVERIFY(!w.Graph().rows()[1].HasDelta);
+  QCOMPARE(w.graphOverlay().rows().size(), std::size_t{2});
+  QVERIFY(w.graphOverlay().rows()[0].HasDelta);
+  QVERIFY(!w.graphOverlay().rows()[1].HasDelta);
   Leave(g);
 
   QTest::keyClick(g, Qt::Key_W);  // off: the plain picture exactly, delta or not
@@ -512,32 +496,32 @@ void GraphInputTest::warpAndDeltaFromKeysAndMenu() {
   QCOMPARE(Buffer(f), plain);
 
   // From the menu, the delta brings warp along; the correspondence is not found again.
-  const std::unique_ptr<QMenu> menu = w.Graph().makeContextMenu();
+  const std::unique_ptr<QMenu> menu = w.graphInput().makeContextMenu();
   for (QAction* a : menu->actions())
     if (a->text() == QStringLiteral("Time Delta")) a->trigger();
   QVERIFY(session.warp());
-  QVERIFY(!w.Graph().aligning());
+  QVERIFY(!w.graphActions().aligning());
   QCOMPARE(Buffer(f), withDelta);
 }
 
 void GraphInputTest::lineUpGivesTheTwinTheReferencesOffset() {
   Forms f;
-  TForm1& w = *f.form1;
-  const TInputData run = MakeSyntheticDrive(40, 9);
+  MainWindow& w = *f.form1;
+  const ReplayData run = MakeSyntheticDrive(40, 9);
   f.load(f.writeReplay(QStringLiteral("a.krx"), run));
   f.load(f.writeReplay(QStringLiteral("twin.krx"), run));
   f.load(f.writeReplay(QStringLiteral("other.krx"), MakeSyntheticDrive(40, 10)));
-  SurfaceWidget* g = w.CoordSurface;
-  ViewSession& session = w.Session();
-  w.CheckListBox->setCurrentRow(0);
+  SurfaceWidget* g = w.graphSurface;
+  ViewSession& session = w.session();
+  w.replayList->setCurrentRow(0);
   QTest::keyClick(g, Qt::Key_BracketRight, Qt::ShiftModifier);
   QTest::keyClick(g, Qt::Key_BracketRight);
   QCOMPARE(session.presentation(0).OffsetSamples, 33LL);
-  w.CheckListBox->item(2)->setCheckState(Qt::Unchecked);  // hidden: left where it is
+  w.replayList->item(2)->setCheckState(Qt::Unchecked);  // hidden: left where it is
   session.setOffset(2, 7);
   QTest::keyClick(g, Qt::Key_A);
   QTRY_COMPARE(session.presentation(1).OffsetSamples, 33LL);
-  QTRY_VERIFY(!w.Graph().aligning());
+  QTRY_VERIFY(!w.graphActions().aligning());
   QCOMPARE(session.presentation(0).OffsetSamples, 33LL);
   QCOMPARE(session.presentation(2).OffsetSamples, 7LL);
   QVERIFY(!session.warp());

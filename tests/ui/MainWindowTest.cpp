@@ -29,56 +29,57 @@ QString Replay(Forms& f, int i) {
 
 void MainWindowTest::startsAsDesigned() {
   Forms f;
-  TForm1& w = *f.form1;
+  MainWindow& w = *f.form1;
   QCOMPARE(w.windowTitle(), QStringLiteral("Kavra Traxelo"));
   QCOMPARE(w.size(), QSize(792, 303));
   QCOMPARE(w.minimumWidth(), 632);
   QCOMPARE(w.maximumWidth(), 1592);
-  QCOMPARE(w.CoordSurface->geometry(), QRect(176, 8, 593, 249));
-  QCOMPARE(w.CoordSurface->buffer().width(), 593);
-  QCOMPARE(w.CoordSurface->buffer().height(), 249);
-  QVERIFY(w.Button1->isEnabled());
-  QVERIFY(!w.Button2->isEnabled());
-  QVERIFY(!w.Button3->isEnabled());
-  QCOMPARE(w.LabelZoom->text(), QStringLiteral("Zoom: 100%"));
-  QCOMPARE(w.ScrollBar->maximum(), 0);
-  QVERIFY(!w.CB3->isChecked() && w.CB1->isChecked() && !w.CB2->isChecked() && w.CB4->isChecked());
-  QVERIFY(w.Waldo1->isVisible());
-  QVERIFY(!w.Waldo2->isVisible());
-  QVERIFY(w.Image1->toolTip().isEmpty());
-  QCOMPARE(w.Layout().Baseline, 229);
-  QCOMPARE(w.Layout().GraphHeight, 219);
+  QCOMPARE(w.graphSurface->geometry(), QRect(176, 8, 593, 249));
+  QCOMPARE(w.graphSurface->buffer().width(), 593);
+  QCOMPARE(w.graphSurface->buffer().height(), 249);
+  QVERIFY(w.loadButton->isEnabled());
+  QVERIFY(!w.statsButton->isEnabled());
+  QVERIFY(!w.removeButton->isEnabled());
+  QCOMPARE(w.zoomLabel->text(), QStringLiteral("Zoom: 100%"));
+  QCOMPARE(w.scrollBar->maximum(), 0);
+  QVERIFY(!w.steeringBox->isChecked() && w.accelerationBox->isChecked() &&
+          !w.brakesBox->isChecked() && w.buttonsBox->isChecked());
+  QVERIFY(w.waldoSpot->isVisible());
+  QVERIFY(!w.waldoPicture->isVisible());
+  QVERIFY(w.leftImage->toolTip().isEmpty());
+  QCOMPARE(w.layout().Baseline, 229);
+  QCOMPARE(w.layout().GraphHeight, 219);
 }
 
 void MainWindowTest::loadingEightDisablesAndRemovalReenables() {
   Forms f;
-  TForm1& w = *f.form1;
+  MainWindow& w = *f.form1;
   for (int i = 0; i < 8; ++i) {
-    QVERIFY(w.Button1->isEnabled());
+    QVERIFY(w.loadButton->isEnabled());
     f.load(Replay(f, i));
   }
-  QCOMPARE(w.Inputs().Count(), 8);
-  QCOMPARE(w.CheckListBox->count(), 8);
-  QCOMPARE(w.CheckListBox->item(7)->text(), QStringLiteral("run7.krx"));
-  QCOMPARE(w.CheckListBox->item(7)->checkState(), Qt::Checked);
-  QVERIFY(!w.Button1->isEnabled());
-  QCOMPARE(w.Button1->text(), QStringLiteral("8 files max"));
+  QCOMPARE(w.store().Count(), 8);
+  QCOMPARE(w.replayList->count(), 8);
+  QCOMPARE(w.replayList->item(7)->text(), QStringLiteral("run7.krx"));
+  QCOMPARE(w.replayList->item(7)->checkState(), Qt::Checked);
+  QVERIFY(!w.loadButton->isEnabled());
+  QCOMPARE(w.loadButton->text(), QStringLiteral("8 files max"));
 
-  w.CheckListBox->setCurrentRow(3);
-  w.Button3->click();
-  QCOMPARE(w.Inputs().Count(), 7);
-  QVERIFY(w.Button1->isEnabled());
-  QCOMPARE(w.Button1->text(), QStringLiteral("Load Replay File"));
+  w.replayList->setCurrentRow(3);
+  w.removeButton->click();
+  QCOMPARE(w.store().Count(), 7);
+  QVERIFY(w.loadButton->isEnabled());
+  QCOMPARE(w.loadButton->text(), QStringLiteral("Load Replay File"));
   QVERIFY(f.dialogs.errors.isEmpty());
 }
 
 void MainWindowTest::cancelAddsNothing() {
   Forms f;
   f.dialogs.files.append(std::nullopt);
-  f.form1->Button1->click();
+  f.form1->loadButton->click();
   QCOMPARE(f.dialogs.openCalls, 1);
-  QCOMPARE(f.form1->Inputs().Count(), 0);
-  QCOMPARE(f.form1->CheckListBox->count(), 0);
+  QCOMPARE(f.form1->store().Count(), 0);
+  QCOMPARE(f.form1->replayList->count(), 0);
   QVERIFY(f.dialogs.errors.isEmpty());
 }
 
@@ -102,55 +103,55 @@ void MainWindowTest::failedLoadLeavesNothing() {
   QFETCH(QByteArray, bytes);
   QFETCH(QString, error);
   Forms f;
-  TForm1& w = *f.form1;
+  MainWindow& w = *f.form1;
   // Seven good replays first: a failed eighth must not count towards the limit either.
   for (int i = 0; i < 7; ++i) f.load(Replay(f, i));
-  const TInput before = w.Inputs();
+  const ReplayStore before = w.store();
   const QString path =
       name.isEmpty() ? f.dir.filePath(QStringLiteral("nowhere.krx")) : f.writeFile(name, bytes);
   f.load(path);
   QCOMPARE(f.dialogs.errors, QStringList{error});
-  QCOMPARE(w.CheckListBox->count(), 7);
-  QCOMPARE(w.Inputs().Count(), 7);
-  QVERIFY(w.Inputs().Data() == before.Data());
-  QVERIFY(w.Inputs().Colors() == before.Colors());
-  QVERIFY(w.Button1->isEnabled());
-  QCOMPARE(w.Button1->text(), QStringLiteral("Load Replay File"));
+  QCOMPARE(w.replayList->count(), 7);
+  QCOMPARE(w.store().Count(), 7);
+  QVERIFY(w.store().Data() == before.Data());
+  QVERIFY(w.store().Colors() == before.Colors());
+  QVERIFY(w.loadButton->isEnabled());
+  QCOMPARE(w.loadButton->text(), QStringLiteral("Load Replay File"));
 }
 
 void MainWindowTest::statsAndRemoveFollowTheSelection() {
   Forms f;
-  TForm1& w = *f.form1;
+  MainWindow& w = *f.form1;
   f.load(Replay(f, 0));
   f.load(Replay(f, 1));
   // Loading selects nothing.
-  QVERIFY(!w.Button2->isEnabled());
-  QVERIFY(!w.Button3->isEnabled());
-  QTest::keyClick(w.CheckListBox, Qt::Key_Down);
-  QVERIFY(w.CheckListBox->currentRow() >= 0);
-  QVERIFY(w.Button2->isEnabled());
-  QVERIFY(w.Button3->isEnabled());
-  w.Button3->click();
-  QCOMPARE(w.CheckListBox->count(), 1);
-  QVERIFY(w.Button2->isEnabled());
-  QVERIFY(w.Button3->isEnabled());
-  w.Button3->click();
-  QCOMPARE(w.CheckListBox->count(), 0);
-  QCOMPARE(w.Inputs().Count(), 0);
-  QVERIFY(!w.Button2->isEnabled());
-  QVERIFY(!w.Button3->isEnabled());
+  QVERIFY(!w.statsButton->isEnabled());
+  QVERIFY(!w.removeButton->isEnabled());
+  QTest::keyClick(w.replayList, Qt::Key_Down);
+  QVERIFY(w.replayList->currentRow() >= 0);
+  QVERIFY(w.statsButton->isEnabled());
+  QVERIFY(w.removeButton->isEnabled());
+  w.removeButton->click();
+  QCOMPARE(w.replayList->count(), 1);
+  QVERIFY(w.statsButton->isEnabled());
+  QVERIFY(w.removeButton->isEnabled());
+  w.removeButton->click();
+  QCOMPARE(w.replayList->count(), 0);
+  QCOMPARE(w.store().Count(), 0);
+  QVERIFY(!w.statsButton->isEnabled());
+  QVERIFY(!w.removeButton->isEnabled());
 }
 
 void MainWindowTest::removeAndStatsNeverActOnAMissingItem() {
   Forms f;
-  TForm1& w = *f.form1;
+  MainWindow& w = *f.form1;
   f.load(Replay(f, 0));
   // No current item, yet the handlers are called (as a stray click would).
-  w.CheckListBox->setCurrentRow(-1);
-  w.Button3Click();
-  w.Button2Click();
-  QCOMPARE(w.Inputs().Count(), 1);
-  QCOMPARE(w.CheckListBox->count(), 1);
+  w.replayList->setCurrentRow(-1);
+  w.removeCurrentReplay();
+  w.openInfoBox();
+  QCOMPARE(w.store().Count(), 1);
+  QCOMPARE(w.replayList->count(), 1);
   QVERIFY(!f.form2->isVisible());
 }
 
@@ -168,18 +169,18 @@ void MainWindowTest::removingTheHighlightedItemMovesTheNextIntoPlace() {
   QFETCH(int, current);
   QFETCH(QString, shown);
   Forms f;
-  TForm1& w = *f.form1;
+  MainWindow& w = *f.form1;
   for (int i = 0; i < 3; ++i) f.load(Replay(f, i));
-  const TInputData expected = w.Inputs().Data()[removed == 1 ? 2 : 1];
-  w.CheckListBox->setCurrentRow(removed);
-  w.Button3->click();
-  QCOMPARE(w.CheckListBox->currentRow(), current);
-  QVERIFY(w.Button2->isEnabled());
-  w.Button2->click();
+  const ReplayData expected = w.store().Data()[removed == 1 ? 2 : 1];
+  w.replayList->setCurrentRow(removed);
+  w.removeButton->click();
+  QCOMPARE(w.replayList->currentRow(), current);
+  QVERIFY(w.statsButton->isEnabled());
+  w.statsButton->click();
   QVERIFY(f.form2->isVisible());
-  QCOMPARE(f.form2->SelectedReplay(), current);
-  QCOMPARE(f.form2->LabelFilename->text(), shown);
-  QVERIFY(w.Inputs().Data()[current] == expected);
+  QCOMPARE(f.form2->selectedReplay(), current);
+  QCOMPARE(f.form2->fileNameLabel->text(), shown);
+  QVERIFY(w.store().Data()[current] == expected);
 }
 
 void MainWindowTest::zoomSetsScrollRangeAndLabel_data() {
@@ -196,68 +197,68 @@ void MainWindowTest::zoomSetsScrollRangeAndLabel() {
   QFETCH(int, maximum);
   QFETCH(QString, label);
   Forms f;
-  f.form1->ZoomBar->setValue(7);
-  f.form1->ZoomBar->setValue(zoom);
-  QCOMPARE(f.form1->ScrollBar->maximum(), maximum);
-  QCOMPARE(f.form1->LabelZoom->text(), label);
+  f.form1->zoomBar->setValue(7);
+  f.form1->zoomBar->setValue(zoom);
+  QCOMPARE(f.form1->scrollBar->maximum(), maximum);
+  QCOMPARE(f.form1->zoomLabel->text(), label);
 }
 
 void MainWindowTest::loweringZoomPullsScrollPositionBack() {
   Forms f;
-  TForm1& w = *f.form1;
+  MainWindow& w = *f.form1;
   f.load(Replay(f, 0));
-  w.ZoomBar->setValue(5);
-  w.ScrollBar->setValue(2000);
-  QCOMPARE(w.ScrollBar->value(), 2000);
-  QSignalSpy moved(w.ScrollBar, &QScrollBar::valueChanged);
-  w.ZoomBar->setValue(2);
-  QCOMPARE(w.ScrollBar->maximum(), 593);
-  QCOMPARE(w.ScrollBar->value(), 593);
+  w.zoomBar->setValue(5);
+  w.scrollBar->setValue(2000);
+  QCOMPARE(w.scrollBar->value(), 2000);
+  QSignalSpy moved(w.scrollBar, &QScrollBar::valueChanged);
+  w.zoomBar->setValue(2);
+  QCOMPARE(w.scrollBar->maximum(), 593);
+  QCOMPARE(w.scrollBar->value(), 593);
   QCOMPARE(moved.count(), 1);
-  QCOMPARE(w.LabelZoom->text(), QStringLiteral("Zoom: 200%"));
+  QCOMPARE(w.zoomLabel->text(), QStringLiteral("Zoom: 200%"));
 }
 
 void MainWindowTest::resizeFollowsClientWidth() {
   Forms f;
-  TForm1& w = *f.form1;
+  MainWindow& w = *f.form1;
   f.load(Replay(f, 0));
-  w.ZoomBar->setValue(5);
+  w.zoomBar->setValue(5);
   w.resize(1000, 303);
-  QTRY_COMPARE(w.CoordSurface->width(), 801);
-  QCOMPARE(w.ScrollBar->width(), 801);
-  QCOMPARE(w.Image2->x(), 977);
-  QCOMPARE(w.Button5->x(), 920);
-  QCOMPARE(w.CoordSurface->height(), 249);
+  QTRY_COMPARE(w.graphSurface->width(), 801);
+  QCOMPARE(w.scrollBar->width(), 801);
+  QCOMPARE(w.rightImage->x(), 977);
+  QCOMPARE(w.quitButton->x(), 920);
+  QCOMPARE(w.graphSurface->height(), 249);
   QCOMPARE(f.graph().width(), 801);
   QCOMPARE(f.graph().height(), 249);
-  QCOMPARE(w.Layout().GraphWidth, 801);
+  QCOMPARE(w.layout().GraphWidth, 801);
   // Only a zoom change sets the scroll range.
-  QCOMPARE(w.ScrollBar->maximum(), 4 * 593);
-  w.ZoomBar->setValue(4);
-  QCOMPARE(w.ScrollBar->maximum(), 3 * 801);
+  QCOMPARE(w.scrollBar->maximum(), 4 * 593);
+  w.zoomBar->setValue(4);
+  QCOMPARE(w.scrollBar->maximum(), 3 * 801);
 }
 
 void MainWindowTest::uncheckingAReplayHidesItAndMovesLaterRowsUp() {
   Forms f;
-  TForm1& w = *f.form1;
+  MainWindow& w = *f.form1;
   for (int i = 0; i < 3; ++i)
     f.writeReplay(
         QStringLiteral("c%1.krx").arg(i), ConstantDrive(20, 40 + 20 * i),
         {static_cast<std::uint8_t>(i == 0 ? 200 : 0), static_cast<std::uint8_t>(i == 1 ? 200 : 0),
          static_cast<std::uint8_t>(i == 2 ? 200 : 0)});
   for (int i = 0; i < 3; ++i) f.load(f.dir.filePath(QStringLiteral("c%1.krx").arg(i)));
-  const TColor first = w.Inputs().ColorValue(0);
+  const PackedColor first = w.store().ColorValue(0);
   // Glyph rows at 10, 30 and 50, 16 pixels high; traces far below them.
   QVERIFY(HasColor(f.graph(), first));
   QVERIFY(RowsHaveInk(f.graph(), 10, 26));
   QVERIFY(RowsHaveInk(f.graph(), 30, 46));
   QVERIFY(RowsHaveInk(f.graph(), 50, 66));
 
-  w.CheckListBox->item(0)->setCheckState(Qt::Unchecked);
-  QCOMPARE(w.Inputs().Visible()[0], 0);
-  QCOMPARE(w.Inputs().Visible()[1], 1);
+  w.replayList->item(0)->setCheckState(Qt::Unchecked);
+  QCOMPARE(w.store().Visible()[0], 0);
+  QCOMPARE(w.store().Visible()[1], 1);
   QVERIFY(!HasColor(f.graph(), first));
-  QVERIFY(HasColor(f.graph(), w.Inputs().ColorValue(1)));
+  QVERIFY(HasColor(f.graph(), w.store().ColorValue(1)));
   QVERIFY(RowsHaveInk(f.graph(), 10, 26));
   QVERIFY(RowsHaveInk(f.graph(), 30, 46));
   QVERIFY(!RowsHaveInk(f.graph(), 50, 66));
@@ -265,72 +266,73 @@ void MainWindowTest::uncheckingAReplayHidesItAndMovesLaterRowsUp() {
 
 void MainWindowTest::channelBoxesRedraw() {
   Forms f;
-  TForm1& w = *f.form1;
+  MainWindow& w = *f.form1;
   f.load(f.writeReplay(QStringLiteral("a.krx"), ConstantDrive(20, 40), {200, 0, 0}));
-  const TColor color = w.Inputs().ColorValue(0);
+  const PackedColor color = w.store().ColorValue(0);
   QVERIFY(HasColor(f.graph(), color));
   QVERIFY(RowsHaveInk(f.graph(), 10, 26));
-  w.CB1->click();
+  w.accelerationBox->click();
   QVERIFY(!HasColor(f.graph(), color));
-  w.CB4->click();
+  w.buttonsBox->click();
   QVERIFY(!RowsHaveInk(f.graph(), 10, 26));
-  w.CB4->click();
+  w.buttonsBox->click();
   QVERIFY(RowsHaveInk(f.graph(), 10, 26));
 }
 
 void MainWindowTest::commandLineFilesLoadLikeTheButton() {
   Forms f;
-  TForm1& w = *f.form1;
+  MainWindow& w = *f.form1;
   QStringList paths;
   for (int i = 0; i < 10; ++i) {
     paths.append(Replay(f, i));
     if (i == 2) paths.append(f.dir.filePath(QStringLiteral("missing.krx")));
   }
-  const QStringList skipped = w.LoadFiles(paths);
-  // One of several files failed, so its box names it.
-  QCOMPARE(f.dialogs.errors, QStringList{QStringLiteral("missing.krx: File not found.")});
-  QCOMPARE(w.Inputs().Count(), 8);
-  QCOMPARE(w.CheckListBox->count(), 8);
-  QCOMPARE(w.CheckListBox->item(3)->text(), QStringLiteral("run3.krx"));
-  QCOMPARE(skipped, paths.mid(9));
-  QVERIFY(!w.Button1->isEnabled());
-  QCOMPARE(w.Button1->text(), QStringLiteral("8 files max"));
+  w.openFiles(paths);
+  // One of several files failed, so its line names it; the box also names the files skipped.
+  QCOMPARE(f.dialogs.errors,
+           QStringList{QStringLiteral(
+               "missing.krx: File not found.\n8 files max, not loaded: run8.krx, run9.krx.")});
+  QCOMPARE(w.store().Count(), 8);
+  QCOMPARE(w.replayList->count(), 8);
+  QCOMPARE(w.replayList->item(3)->text(), QStringLiteral("run3.krx"));
+  QVERIFY(!w.loadButton->isEnabled());
+  QCOMPARE(w.loadButton->text(), QStringLiteral("8 files max"));
   QCOMPARE(f.dialogs.openCalls, 0);
 }
 
 void MainWindowTest::aboutAndHelpOpenTheSameBox() {
   Forms f;
   f.writeFile(QStringLiteral("Readme.txt"), "first\r\nsecond");
-  f.form1->Button6->click();
+  f.form1->helpButton->click();
   QVERIFY(f.form3->isVisible());
-  const QString viaHelp = f.form3->Memo1->toPlainText();
-  f.form3->Button1->click();
+  const QString viaHelp = f.form3->readmeMemo->toPlainText();
+  f.form3->closeButton->click();
   QVERIFY(!f.form3->isVisible());
-  f.form1->Button4->click();
+  f.form1->aboutButton->click();
   QVERIFY(f.form3->isVisible());
-  QCOMPARE(f.form3->Memo1->toPlainText(), viaHelp);
+  QCOMPARE(f.form3->readmeMemo->toPlainText(), viaHelp);
   QCOMPARE(viaHelp, QStringLiteral("first\nsecond"));
 }
 
 void MainWindowTest::waldoTogglesBetweenHotSpotAndPicture() {
   Forms f;
-  TForm1& w = *f.form1;
-  QTest::mouseClick(w.Waldo1, Qt::LeftButton);
-  QVERIFY(!w.Waldo1->isVisible());
-  QVERIFY(w.Waldo2->isVisible());
-  QCOMPARE(w.Waldo2->geometry(), QRect(160, 280, 17, 17));
-  QTest::mouseClick(w.Waldo2, Qt::LeftButton);
-  QVERIFY(w.Waldo1->isVisible());
-  QVERIFY(!w.Waldo2->isVisible());
+  MainWindow& w = *f.form1;
+  QTest::mouseClick(w.waldoSpot, Qt::LeftButton);
+  QVERIFY(!w.waldoSpot->isVisible());
+  QVERIFY(w.waldoPicture->isVisible());
+  QCOMPARE(w.waldoPicture->geometry(), QRect(160, 280, 17, 17));
+  QTest::mouseClick(w.waldoPicture, Qt::LeftButton);
+  QVERIFY(w.waldoSpot->isVisible());
+  QVERIFY(!w.waldoPicture->isVisible());
 }
 
 void MainWindowTest::closingTheMainWindowEndsWhileDialogsAreOpen() {
   Forms f;
   f.load(Replay(f, 0));
   f.writeFile(QStringLiteral("Readme.txt"), "text");
-  f.form1->CheckListBox->setCurrentRow(0);
-  f.form1->Button2->click();
-  f.form1->Button4->click();
+  f.form1->replayList->setCurrentRow(0);
+  f.form1->statsButton->click();
+  f.form1->aboutButton->click();
   QVERIFY(f.form2->isVisible() && f.form3->isVisible());
   bool stuck = false;
   QTimer::singleShot(0, f.form1.get(), [&] { f.form1->close(); });
@@ -361,35 +363,35 @@ void MainWindowTest::takingFocusSelectsNothing_data() {
 void MainWindowTest::takingFocusSelectsNothing() {
   QFETCH(int, reason);
   Forms f;
-  TForm1& w = *f.form1;
+  MainWindow& w = *f.form1;
   f.load(Replay(f, 0));
   f.load(Replay(f, 1));
   QFocusEvent focusIn(QEvent::FocusIn, static_cast<Qt::FocusReason>(reason));
-  QApplication::sendEvent(w.CheckListBox, &focusIn);
+  QApplication::sendEvent(w.replayList, &focusIn);
   // Qt makes the first item current on focus-in; that is no choice of the user's.
-  QCOMPARE(w.CheckListBox->currentRow(), 0);
-  QVERIFY(!w.Button2->isEnabled());
-  QVERIFY(!w.Button3->isEnabled());
+  QCOMPARE(w.replayList->currentRow(), 0);
+  QVERIFY(!w.statsButton->isEnabled());
+  QVERIFY(!w.removeButton->isEnabled());
   // A key afterwards is a choice, and the buttons follow it.
-  QTest::keyClick(w.CheckListBox, Qt::Key_Down);
-  QCOMPARE(w.CheckListBox->currentRow(), 1);
-  QVERIFY(w.Button2->isEnabled());
-  QVERIFY(w.Button3->isEnabled());
+  QTest::keyClick(w.replayList, Qt::Key_Down);
+  QCOMPARE(w.replayList->currentRow(), 1);
+  QVERIFY(w.statsButton->isEnabled());
+  QVERIFY(w.removeButton->isEnabled());
 }
 
 void MainWindowTest::clickingAnEmptySpotOfTheListSelectsNothing() {
   Forms f;
-  TForm1& w = *f.form1;
+  MainWindow& w = *f.form1;
   f.load(Replay(f, 0));
-  QWidget* viewport = w.CheckListBox->viewport();
+  QWidget* viewport = w.replayList->viewport();
   // Rows are 13 high: below the one item is empty list.
   QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(60, viewport->height() - 4));
-  QVERIFY(!w.Button2->isEnabled());
-  QVERIFY(!w.Button3->isEnabled());
+  QVERIFY(!w.statsButton->isEnabled());
+  QVERIFY(!w.removeButton->isEnabled());
   QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(60, 6));
-  QCOMPARE(w.CheckListBox->currentRow(), 0);
-  QVERIFY(w.Button2->isEnabled());
-  QVERIFY(w.Button3->isEnabled());
+  QCOMPARE(w.replayList->currentRow(), 0);
+  QVERIFY(w.statsButton->isEnabled());
+  QVERIFY(w.removeButton->isEnabled());
 }
 
 void MainWindowTest::scrollBarKeysMoveTheWayTheyPoint_data() {
@@ -409,30 +411,30 @@ void MainWindowTest::scrollBarKeysMoveTheWayTheyPoint() {
   QFETCH(int, key);
   QFETCH(int, position);
   Forms f;
-  TForm1& w = *f.form1;
-  w.ZoomBar->setValue(5);
-  w.ScrollBar->setValue(100);
-  QTest::keyClick(w.ScrollBar, static_cast<Qt::Key>(key));
-  QCOMPARE(w.ScrollBar->value(), position);
+  MainWindow& w = *f.form1;
+  w.zoomBar->setValue(5);
+  w.scrollBar->setValue(100);
+  QTest::keyClick(w.scrollBar, static_cast<Qt::Key>(key));
+  QCOMPARE(w.scrollBar->value(), position);
 }
 
 void MainWindowTest::removalLeavesNoItemHighlighted() {
   Forms f;
-  TForm1& w = *f.form1;
+  MainWindow& w = *f.form1;
   for (int i = 0; i < 3; ++i) f.load(Replay(f, i));
-  QTest::mouseClick(w.CheckListBox->viewport(), Qt::LeftButton, {},
-                    w.CheckListBox->visualItemRect(w.CheckListBox->item(1)).center());
-  QCOMPARE(w.CheckListBox->selectedItems().size(), 1);
-  w.Button3->click();
-  QVERIFY(w.CheckListBox->selectedItems().isEmpty());
-  QCOMPARE(w.CheckListBox->currentRow(), 1);
-  QVERIFY(w.Button2->isEnabled());
-  QVERIFY(w.Button3->isEnabled());
+  QTest::mouseClick(w.replayList->viewport(), Qt::LeftButton, {},
+                    w.replayList->visualItemRect(w.replayList->item(1)).center());
+  QCOMPARE(w.replayList->selectedItems().size(), 1);
+  w.removeButton->click();
+  QVERIFY(w.replayList->selectedItems().isEmpty());
+  QCOMPARE(w.replayList->currentRow(), 1);
+  QVERIFY(w.statsButton->isEnabled());
+  QVERIFY(w.removeButton->isEnabled());
   // "Remove" again acts on the unhighlighted current item.
-  w.Button3->click();
-  QCOMPARE(w.CheckListBox->count(), 1);
-  QCOMPARE(w.CheckListBox->item(0)->text(), QStringLiteral("run0.krx"));
-  QVERIFY(w.CheckListBox->selectedItems().isEmpty());
+  w.removeButton->click();
+  QCOMPARE(w.replayList->count(), 1);
+  QCOMPARE(w.replayList->item(0)->text(), QStringLiteral("run0.krx"));
+  QVERIFY(w.replayList->selectedItems().isEmpty());
 }
 
 namespace {
@@ -449,12 +451,12 @@ QList<int> RowsOfColor(const QImage& image, int x, QRgb color) {
 
 void MainWindowTest::groupBoxFramesRunThroughTheirCaptions() {
   Forms f;
-  TForm1& w = *f.form1;
+  MainWindow& w = *f.form1;
   struct Box {
     QGroupBox* box;
     QWidget* firstControl;
   };
-  for (const Box& b : {Box{w.GroupBox1, w.Button1}, Box{w.GroupBox2, w.CB3}}) {
+  for (const Box& b : {Box{w.settingsBox, w.loadButton}, Box{w.channelBox, w.steeringBox}}) {
     const QImage picture = b.box->grab().toImage();
     const QRgb dark = b.box->palette().color(QPalette::Dark).rgb();
     // Right of the caption and of every control the top line is the frame's first dark row.
@@ -475,13 +477,13 @@ void MainWindowTest::groupBoxFramesRunThroughTheirCaptions() {
     QCOMPARE(picture.pixel(0, b.box->height() - 2) & 0xFFFFFF, dark & 0xFFFFFF);
   }
   // The designed positions are kept.
-  QCOMPARE(w.GroupBox1->geometry(), QRect(8, 0, 145, 297));
-  QCOMPARE(w.GroupBox2->geometry(), QRect(8, 135, 129, 85));
+  QCOMPARE(w.settingsBox->geometry(), QRect(8, 0, 145, 297));
+  QCOMPARE(w.channelBox->geometry(), QRect(8, 135, 129, 85));
 }
 
 void MainWindowTest::zoomThumbIsTwentyAcross() {
   Forms f;
-  QSlider* bar = f.form1->ZoomBar;
+  QSlider* bar = f.form1->zoomBar;
   QStyleOptionSlider option;
   option.initFrom(bar);
   option.orientation = bar->orientation();

@@ -1,6 +1,8 @@
 #include "UiFixture.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 
@@ -9,10 +11,10 @@
 namespace traxelo::testing {
 
 Forms::Forms() {
-  form1 = std::make_unique<TForm1>(dialogs);
-  form2 = std::make_unique<TForm2>(
-      form1->Session(), [this] { form1->DrawGraph(); }, dialogs);
-  form3 = std::make_unique<TForm3>(dialogs, dir.path());
+  form1 = std::make_unique<MainWindow>(dialogs);
+  form2 = std::make_unique<InfoBox>(
+      form1->session(), [this] { form1->drawGraph(); }, dialogs);
+  form3 = std::make_unique<AboutBox>(dialogs, dir.path());
   form1->setDialogForms(form2.get(), form3.get());
   form1->show();
   if (!QTest::qWaitForWindowExposed(form1.get())) qWarning("main window not exposed");
@@ -25,7 +27,7 @@ Forms::~Forms() {
   form1.reset();
 }
 
-QString Forms::writeReplay(const QString& name, const TInputData& data, TReplayColor stored) {
+QString Forms::writeReplay(const QString& name, const ReplayData& data, ReplayColor stored) {
   const QString path = dir.filePath(name);
   WriteBytes(path.toStdString(), MakeReplayFile(data, stored));
   return path;
@@ -40,12 +42,12 @@ QString Forms::writeFile(const QString& name, const QByteArray& bytes) {
 
 void Forms::load(const QString& path) {
   dialogs.files.append(path);
-  form1->Button1->click();
+  form1->loadButton->click();
 }
 
-const QImage& Forms::graph() const { return form1->CoordSurface->buffer().image(); }
+const QImage& Forms::graph() const { return form1->graphSurface->buffer().image(); }
 
-TInputData ConstantDrive(int seconds, int throttle, int pressAt) {
+ReplayData ConstantDrive(int seconds, int throttle, int pressAt) {
   return MakeChannels(seconds, [=](int s, int k, int channel) {
     if (channel == 1) return throttle;
     if (channel == 3) return s == pressAt && k == 0 ? 2 : 0;
@@ -53,9 +55,9 @@ TInputData ConstantDrive(int seconds, int throttle, int pressAt) {
   });
 }
 
-TColor PixelValue(const QImage& image, int x, int y) {
+PackedColor PixelValue(const QImage& image, int x, int y) {
   const QRgb p = image.pixel(x, y);
-  return TColor(qRed(p)) + 256u * TColor(qGreen(p)) + 65536u * TColor(qBlue(p));
+  return PackedColor(qRed(p)) + 256u * PackedColor(qGreen(p)) + 65536u * PackedColor(qBlue(p));
 }
 
 bool RowsHaveInk(const QImage& image, int y0, int y1) {
@@ -65,11 +67,32 @@ bool RowsHaveInk(const QImage& image, int y0, int y1) {
   return false;
 }
 
-bool HasColor(const QImage& image, TColor value) {
+bool HasColor(const QImage& image, PackedColor value) {
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x)
       if (PixelValue(image, x, y) == value) return true;
   return false;
+}
+
+void Move(QWidget* w, QPoint at, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
+  QMouseEvent e(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, buttons, modifiers);
+  QApplication::sendEvent(w, &e);
+}
+
+void Button(QWidget* w, QEvent::Type type, QPoint at, Qt::KeyboardModifiers modifiers) {
+  const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+  QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton, held, modifiers);
+  QApplication::sendEvent(w, &e);
+}
+
+void Click(QWidget* w, QPoint at, Qt::KeyboardModifiers modifiers) {
+  Button(w, QEvent::MouseButtonPress, at, modifiers);
+  Button(w, QEvent::MouseButtonRelease, at, modifiers);
+}
+
+void Leave(QWidget* w) {
+  QEvent e(QEvent::Leave);
+  QApplication::sendEvent(w, &e);
 }
 
 }  // namespace traxelo::testing

@@ -36,7 +36,7 @@ class MainWindowTest : public QObject {
   void closingTheMainWindowEndsWhileDialogsAreOpen();
 };
 
-class InfoboxTest : public QObject {
+class InfoBoxTest : public QObject {
   Q_OBJECT
  private slots:
   void showsStatisticsAndColour_data();
@@ -103,6 +103,43 @@ class AnalysisWindowTest : public QObject {
   void savedPictureIsTheCommandLines_data();
   void savedPictureIsTheCommandLines();
   void copyPutsAnOpaquePngOnTheClipboard();
+};
+
+class SessionViewTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void designedNamesAreObjectNames();
+  void changesMadeElsewhereShowInTheControls();
+};
+
+class WindowKeysTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void graphKeysWorkWhereNoControlUsesThem();
+  void bracketsActOnTheSelectedReplayOnly();
+  void clickThatFocusesTheGraphMarksNothing();
+  void lineUpHappensWhereAsked();
+  void pictureAndReadoutFollowTheCurrentReplay();
+};
+
+class StartupTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void argumentsAreSortedBeforeQtSeesThem();
+  void fileNamesThatAreNotUtf8Open();
+  void failedFilesShareOneBox();
+};
+
+class AlignerTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void onlyTheCurrentReferencesPairsAreStarted();
+  void outOfMemoryIsReportedAndTheRunStaysUnwarped();
+  void quittingDoesNotWaitForTheAlignment();
 };
 
 }  // namespace traxelo::testing

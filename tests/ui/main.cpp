@@ -18,7 +18,7 @@ int main(int argc, char* argv[]) {
     run(test);
   }
   {
-    traxelo::testing::InfoboxTest test;
+    traxelo::testing::InfoBoxTest test;
     run(test);
   }
   {
@@ -35,6 +35,22 @@ int main(int argc, char* argv[]) {
   }
   {
     traxelo::testing::AnalysisWindowTest test;
+    run(test);
+  }
+  {
+    traxelo::testing::SessionViewTest test;
+    run(test);
+  }
+  {
+    traxelo::testing::WindowKeysTest test;
+    run(test);
+  }
+  {
+    traxelo::testing::StartupTest test;
+    run(test);
+  }
+  {
+    traxelo::testing::AlignerTest test;
     run(test);
   }
   return failed == 0 ? 0 : 1;

@@ -1,4 +1,4 @@
-#include "ui/Unit3.h"
+#include "ui/AboutBox.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTextCursor>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/ReadmeText.h"
@@ -39,7 +40,7 @@ QString FindReadme(const QString& programDir) {
   return QString();
 }
 
-TForm3::TForm3(Dialogs& dialogs, QString programDir, QWidget* parent)
+AboutBox::AboutBox(Dialogs& dialogs, QString programDir, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint),
       m_dialogs(dialogs),
       m_programDir(std::move(programDir)) {
@@ -51,27 +52,34 @@ TForm3::TForm3(Dialogs& dialogs, QString programDir, QWidget* parent)
   move(207, 142);
   setFixedSize(489, 513);
 
-  Memo1 = new QPlainTextEdit(this);
-  Memo1->setGeometry(8, 8, 473, 449);
-  Memo1->setReadOnly(true);
-  Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  readmeMemo = new QPlainTextEdit(this);
+  readmeMemo->setGeometry(8, 8, 473, 449);
+  readmeMemo->setReadOnly(true);
+  readmeMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  readmeMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  readmeMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
   // The labels size themselves to their text, as designed.
-  Label1 = new QLabel(QStringLiteral("Traxelo ver. 1.02"), this);
-  Label1->move(16, 472);
-  Label1->adjustSize();
-  Label2 = new QLabel(QStringLiteral("10/08/2002 by Dorvane"), this);
-  Label2->move(16, 488);
-  Label2->adjustSize();
-  Button1 = new QPushButton(QStringLiteral("Close"), this);
-  Button1->setGeometry(400, 472, 75, 25);
+  versionLabel = new QLabel(QStringLiteral("Traxelo ver. 1.02"), this);
+  versionLabel->move(16, 472);
+  versionLabel->adjustSize();
+  authorLabel = new QLabel(QStringLiteral("10/08/2002 by Dorvane"), this);
+  authorLabel->move(16, 488);
+  authorLabel->adjustSize();
+  closeButton = new QPushButton(QStringLiteral("Close"), this);
+  closeButton->setGeometry(400, 472, 75, 25);
 
-  connect(Button1, &QPushButton::clicked, this, &TForm3::Button1Click);
+  // The design's names, for the window tests and outside tools.
+  const std::pair<QWidget*, const char*> designed[] = {{readmeMemo, "Memo1"},
+                                                       {versionLabel, "Label1"},
+                                                       {authorLabel, "Label2"},
+                                                       {closeButton, "Button1"}};
+  for (const auto& [widget, name] : designed) widget->setObjectName(QLatin1String(name));
+
+  connect(closeButton, &QPushButton::clicked, this, &AboutBox::closeBox);
 }
 
-void TForm3::ShowAbout() {
+void AboutBox::showReadme() {
   const QString path = FindReadme(m_programDir);
   if (path.isEmpty()) return;
   const Expected<std::vector<std::string>> lines = ReadTextLines(path.toStdString());
@@ -86,11 +94,11 @@ void TForm3::ShowAbout() {
   QStringList texts;
   texts.reserve(static_cast<qsizetype>(lines.value().size()));
   for (const std::string& line : lines.value()) texts.append(LineText(line));
-  Memo1->setPlainText(texts.join(QLatin1Char('\n')));
-  Memo1->moveCursor(QTextCursor::Start);
+  readmeMemo->setPlainText(texts.join(QLatin1Char('\n')));
+  readmeMemo->moveCursor(QTextCursor::Start);
   ShowInFront(this);
 }
 
-void TForm3::Button1Click() { hide(); }
+void AboutBox::closeBox() { hide(); }
 
 }  // namespace traxelo

@@ -16,22 +16,22 @@ class Dialogs;
 QString FindReadme(const QString& programDir);
 
 /// The about box: "Readme.txt" from the program's folder, name, version, date and author.
-class TForm3 : public QWidget {
+class AboutBox : public QWidget {
   Q_OBJECT
 
  public:
   /// `programDir` is the folder whose "Readme.txt" the box shows.
-  TForm3(Dialogs& dialogs, QString programDir, QWidget* parent = nullptr);
+  AboutBox(Dialogs& dialogs, QString programDir, QWidget* parent = nullptr);
 
   /// Reads the readme into the memo and shows the box; does nothing when there is no readme.
-  void ShowAbout();
+  void showReadme();
 
-  QPlainTextEdit* Memo1 = nullptr;
-  QLabel* Label1 = nullptr;
-  QLabel* Label2 = nullptr;
-  QPushButton* Button1 = nullptr;
+  QPlainTextEdit* readmeMemo = nullptr;
+  QLabel* versionLabel = nullptr;
+  QLabel* authorLabel = nullptr;
+  QPushButton* closeButton = nullptr;
 
-  void Button1Click();
+  void closeBox();
 
  private:
   Dialogs& m_dialogs;
