@@ -11,7 +11,9 @@
 
 #include "cli/Align.h"
 #include "cli/CommandLine.h"
+#include "cli/Corners.h"
 #include "cli/ExitCodes.h"
+#include "cli/Laps.h"
 #include "data/dump.h"
 #include "stats/ReplayStats.h"
 
@@ -371,6 +373,9 @@ constexpr Command Commands[] = {
      RunRender},
     {"align", "align [--csv] REF RUN   where RUN is at each sample of REF, and the time delta",
      RunAlign},
+    {"laps", "laps [--json] FILE...   the laps of each race, the best marked", RunLaps},
+    {"corners", "corners REF RUN...      where each RUN loses time against REF, corner by corner",
+     RunCorners},
 };
 
 int ShowTopHelp() {

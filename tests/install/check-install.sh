@@ -90,7 +90,8 @@ complete_words() {
     _traxelo_cli
     echo "${COMPREPLY[*]}"' _ "$p/share/bash-completion/completions/traxelo-cli" "$@"
 }
-check "completion: commands" test "$(complete_words traxelo-cli "")" = "info csv render --help --version"
+check "completion: commands" test "$(complete_words traxelo-cli "")" = \
+  "info csv render laps corners --help --version"
 check "completion: render options" test "$(complete_words traxelo-cli render --ch)" = "--channels"
 check "completion: warp options" test "$(complete_words traxelo-cli render --wa)" = "--warp-to"
 check "completion: channel list" test "$(complete_words traxelo-cli render --channels steering,b)" = \
@@ -98,6 +99,9 @@ check "completion: channel list" test "$(complete_words traxelo-cli render --cha
 check "completion: -o takes a PNG" test "$(complete_words traxelo-cli render -o "")" = "FILES:png"
 check "completion: replays" test "$(complete_words traxelo-cli info "")" = "FILES:krx"
 check "completion: info options" test "$(complete_words traxelo-cli info --)" = "--json --help"
+check "completion: corners options" test "$(complete_words traxelo-cli corners --)" = \
+  "--json --csv --help"
+check "completion: laps replays" test "$(complete_words traxelo-cli laps "")" = "FILES:krx"
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -1,0 +1,250 @@
+// traxelo-cli corners [--json | --csv] REFERENCE RUN...: where each run loses time, and why.
+
+#include "cli/Corners.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "align/Align.h"
+#include "cli/CommandLine.h"
+#include "cli/ExitCodes.h"
+#include "cli/TextOutput.h"
+#include "coach/Coach.h"
+#include "data/dump.h"
+
+namespace traxelo::cli {
+namespace {
+
+constexpr const char* CornersUsage =
+    "Usage: traxelo-cli corners [--json | --csv] REFERENCE RUN...\n"
+    "\n"
+    "Finds the corners of REFERENCE from its inputs, numbered within each lap, and for every\n"
+    "RUN the time it loses in each corner's stretch of track (positive = slower), split into\n"
+    "entry, mid-corner and exit, with the reason the inputs show: early-braking, late-braking,\n"
+    "coasting, late-throttle, corrections, slower-mid-corner or none.\n"
+    "\n"
+    "Options:\n"
+    "  --json      for every corner and RUN one JSON object per line:\n"
+    "                {\"run\", \"lap\", \"corner\", \"direction\", \"ref_start\", \"ref_apex\",\n"
+    "                 \"ref_end\", \"time_lost\", \"entry_lost\", \"mid_lost\", \"exit_lost\",\n"
+    "                 \"reason\", \"confidence\", \"brake_onset\", \"coast\",\n"
+    "                 \"throttle_pickup\", \"corrections\"}\n"
+    "              ref_* are samples of REFERENCE; the last four are the signed figures behind\n"
+    "              the reason (seconds, or a count for corrections; null where not\n"
+    "              applicable). Then per RUN {\"run\", \"total_lost\"}: the delta at the end of\n"
+    "              the last stretch the run finishes, the sum of its time_lost. A RUN that does\n"
+    "              not match REFERENCE gives {\"run\", \"total_lost\": null, \"matches\": false}\n"
+    "  --csv       the corner objects' fields as CSV with one header line\n"
+    "  -h, --help  show this help\n"
+    "  --          end of options (for file names that start with '-')\n"
+    "\n"
+    "Without --json or --csv: per RUN the three biggest opportunities, then the table.\n"
+    "\n"
+    "Exit status: 0 on success, 1 when a file cannot be loaded, 2 on a usage error.\n";
+
+constexpr const char* CsvHeader =
+    "run,lap,corner,direction,ref_start,ref_apex,ref_end,time_lost,entry_lost,mid_lost,"
+    "exit_lost,reason,confidence,brake_onset,coast,throttle_pickup,corrections";
+
+struct RunResult {
+  std::string Name;
+  coach::RunCoaching Coaching;
+};
+
+std::string Confidence(double c) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.2f", c);
+  return text;
+}
+
+std::string Direction(int d) { return d < 0 ? "left" : "right"; }
+
+// The corner's fields in output order, as JSON values (strings quoted, absent figures null).
+std::vector<std::pair<const char*, std::string>> Fields(const std::string& run,
+                                                        const coach::CornerLoss& c, bool json) {
+  const auto text = [&](const std::string& s) { return json ? JsonText(s) : CsvField(s); };
+  const auto seconds = [&](const std::optional<double>& v) {
+    return v ? FixedSeconds(*v) : std::string(json ? "null" : "");
+  };
+  return {{"run", text(run)},
+          {"lap", std::to_string(c.Ref.Lap)},
+          {"corner", std::to_string(c.Ref.Number)},
+          {"direction", text(Direction(c.Ref.Direction))},
+          {"ref_start", std::to_string(c.Ref.Start)},
+          {"ref_apex", std::to_string(c.Ref.Apex)},
+          {"ref_end", std::to_string(c.Ref.End)},
+          {"time_lost", FixedSeconds(c.TimeLost)},
+          {"entry_lost", FixedSeconds(c.EntryLost)},
+          {"mid_lost", FixedSeconds(c.MidLost)},
+          {"exit_lost", FixedSeconds(c.ExitLost)},
+          {"reason", text(std::string(coach::ReasonName(c.Why)))},
+          {"confidence", Confidence(c.Confidence)},
+          {"brake_onset", seconds(c.BrakeOnset)},
+          {"coast", seconds(c.Coast)},
+          {"throttle_pickup", seconds(c.ThrottlePickup)},
+          {"corrections", c.Corrections ? std::to_string(*c.Corrections)
+                          : json        ? "null"
+                                        : ""}};
+}
+
+// Seconds for a player: two decimals with a real minus sign.
+std::string Signed(double s, bool plus) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f s", s < 0 ? -s : s);
+  std::string out = s < 0 ? "\u2212" : plus && s > 0 ? "+" : "";
+  out.append(text);
+  return out;
+}
+
+// The reason in words, with the figure behind it.
+std::string Explain(const coach::CornerLoss& c) {
+  char text[96];
+  switch (c.Why) {
+    case coach::Reason::EarlyBraking:
+      std::snprintf(text, sizeof text, "brakes %.2f s earlier than the reference",
+                    -c.BrakeOnset.value_or(0));
+      return text;
+    case coach::Reason::LateBraking:
+      std::snprintf(text, sizeof text, "brakes %.2f s later than the reference",
+                    c.BrakeOnset.value_or(0));
+      return text;
+    case coach::Reason::Coasting:
+      std::snprintf(text, sizeof text, "coasts %.2f s longer than the reference",
+                    c.Coast.value_or(0));
+      return text;
+    case coach::Reason::LateThrottle:
+      std::snprintf(text, sizeof text, "picks up the throttle %.2f s later than the reference",
+                    c.ThrottlePickup.value_or(0));
+      return text;
+    case coach::Reason::Corrections:
+      std::snprintf(text, sizeof text, "corrects the steering %d times more than the reference",
+                    c.Corrections.value_or(0));
+      return text;
+    case coach::Reason::SlowerMidCorner:
+      return "slower through the middle of the corner";
+    case coach::Reason::None:
+      break;
+  }
+  return "no cause in the inputs";
+}
+
+void PrintReport(const std::string& reference, const RunResult& r) {
+  std::printf("%s against %s\n", r.Name.c_str(), reference.c_str());
+  if (!r.Coaching.Matches) {
+    std::puts("  does not match the reference: no corners\n");
+    return;
+  }
+  std::printf("  total lost: %s\n", Signed(r.Coaching.TotalLost, true).c_str());
+  std::vector<const coach::CornerLoss*> order;
+  for (const auto& c : r.Coaching.Corners)
+    if (c.TimeLost > 0) order.push_back(&c);
+  std::stable_sort(order.begin(), order.end(),
+                   [](auto* a, auto* b) { return a->TimeLost > b->TimeLost; });
+  if (!order.empty()) std::puts("  biggest opportunities:");
+  for (std::size_t k = 0; k < order.size() && k < 3; ++k) {
+    const coach::CornerLoss& c = *order[k];
+    std::printf("    Lap %d, T%d (%s): %s \u2014 %s\n", c.Ref.Lap, c.Ref.Number,
+                Direction(c.Ref.Direction).c_str(), Signed(-c.TimeLost, false).c_str(),
+                Explain(c).c_str());
+  }
+  std::vector<std::vector<std::string>> table = {
+      {"  LAP", "CORNER", "DIR", "LOST", "ENTRY", "MID", "EXIT", "REASON", "CONF"}};
+  for (const auto& c : r.Coaching.Corners) {
+    std::string lap = "  ", corner = "T";
+    lap.append(std::to_string(c.Ref.Lap));
+    corner.append(std::to_string(c.Ref.Number));
+    table.push_back({lap, corner, Direction(c.Ref.Direction), Signed(c.TimeLost, true),
+                     Signed(c.EntryLost, true), Signed(c.MidLost, true), Signed(c.ExitLost, true),
+                     std::string(coach::ReasonName(c.Why)), Confidence(c.Confidence)});
+  }
+  PrintColumns(table);
+  std::puts("");
+}
+
+}  // namespace
+
+int RunCorners(int argc, char** argv) {
+  enum { Json, Csv };
+  static constexpr OptionSpec Options[] = {{"json", 0, false, Json}, {"csv", 0, false, Csv}};
+  ParsedArguments args;
+  if (auto problem = ParseArguments(argc, argv, Options, args))
+    return UsageError("corners", *problem);
+  if (args.Help) {
+    std::fputs(CornersUsage, stdout);
+    return FinishStdout(ExitOk);
+  }
+  bool json = false, csv = false;
+  for (const ParsedOption& o : args.Options) (o.Id == Json ? json : csv) = true;
+  if (json && csv) return UsageError("corners", "--json and --csv exclude each other");
+  const std::vector<std::string>& files = args.Operands;
+  if (files.size() < 2) return UsageError("corners", "needs REFERENCE and at least one RUN");
+
+  // Everything is loaded before anything is written, so a failing file leaves stdout empty.
+  std::vector<TInputData> data;
+  for (const std::string& file : files) {
+    auto replay = ReadReplay(file);
+    if (!replay) return Failure("", file + ": " + replay.error().Message + ".");
+    data.push_back(std::move(replay.value().Data));
+  }
+  std::vector<const TInputData*> donors;
+  for (std::size_t f = 1; f < data.size(); ++f) donors.push_back(&data[f]);
+  const coach::Reference reference = coach::ReadReference(data[0], donors);
+
+  // The alignments are independent: one per core.
+  std::vector<RunResult> results(files.size() - 1);
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t r = next++; r < results.size(); r = next++) {
+      const auto j = align::AlignReplays(data[0], data[r + 1]);
+      results[r] = {files[r + 1], coach::CoachRun(reference, data[r + 1], j)};
+    }
+  };
+  const std::size_t threads =
+      std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, results.size());
+  std::vector<std::thread> pool;
+  for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+  work();
+  for (std::thread& t : pool) t.join();
+
+  if (csv) std::puts(CsvHeader);
+  for (const RunResult& r : results) {
+    if (!json && !csv) {
+      PrintReport(files[0], r);
+      continue;
+    }
+    for (const coach::CornerLoss& c : r.Coaching.Corners) {
+      std::string line = json ? "{" : "";
+      bool first = true;
+      for (const auto& [key, value] : Fields(r.Name, c, json)) {
+        if (!first) line += json ? ", " : ",";
+        first = false;
+        if (json) {
+          line += '"';
+          line.append(key);
+          line.append("\": ");
+        }
+        line.append(value);
+      }
+      if (json) line += '}';
+      std::puts(line.c_str());
+    }
+  }
+  if (json) {
+    for (const RunResult& r : results) {
+      if (r.Coaching.Matches) {
+        std::printf("{\"run\": %s, \"total_lost\": %s}\n", JsonText(r.Name).c_str(),
+                    FixedSeconds(r.Coaching.TotalLost).c_str());
+      } else {
+        std::printf("{\"run\": %s, \"total_lost\": null, \"matches\": false}\n",
+                    JsonText(r.Name).c_str());
+      }
+    }
+  }
+  return FinishStdout(ExitOk);
+}
+
+}  // namespace traxelo::cli
