@@ -60,7 +60,9 @@ std::string OpportunityLine(const CornerLoss& c) {
   char head[64];
   std::snprintf(head, sizeof head, "Lap %d, T%d (%s): ", c.Ref.Lap, c.Ref.Number,
                 DirectionName(c.Ref.Direction).c_str());
-  return head + SignedSeconds(-c.TimeLost, false) + " \u2014 " + ExplainLoss(c);
+  std::string line = head;
+  line.append(SignedSeconds(-c.TimeLost, false)).append(" \u2014 ").append(ExplainLoss(c));
+  return line;
 }
 
 std::vector<const CornerLoss*> TopOpportunities(std::span<const CornerLoss> losses,
@@ -122,8 +124,12 @@ std::string CornerCsvLine(const std::string& run, const CornerLoss& loss) {
 }
 
 std::string CornersCsv(const std::string& run, std::span<const CornerLoss> losses) {
-  std::string out = CornersCsvHeader() + '\n';
-  for (const CornerLoss& c : losses) out += CornerCsvLine(run, c) + '\n';
+  std::string out = CornersCsvHeader();
+  out += '\n';
+  for (const CornerLoss& c : losses) {
+    out.append(CornerCsvLine(run, c));
+    out += '\n';
+  }
   return out;
 }
 
@@ -162,8 +168,10 @@ std::vector<CornerBand> CornerBands(std::span<const Corner> corners) {
   for (const Corner& c : corners) {
     const int from = std::max(c.Start, c.TurnIn);
     if (c.End <= from) continue;
-    bands.push_back({c.Lap, c.Number, from, c.End, std::clamp(c.Apex, from, c.End - 1),
-                     "T" + std::to_string(c.Number)});
+    // Appended, not "T" + …: GCC 12 warns falsely about the concatenation.
+    std::string label = "T";
+    label.append(std::to_string(c.Number));
+    bands.push_back({c.Lap, c.Number, from, c.End, std::clamp(c.Apex, from, c.End - 1), label});
   }
   return bands;
 }
