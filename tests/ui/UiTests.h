@@ -105,4 +105,14 @@ class AnalysisWindowTest : public QObject {
   void copyPutsAnOpaquePngOnTheClipboard();
 };
 
+class CoachPanelTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void tableLeadsWithTheBiggestLoss();
+  void rowClickZoomsToTheStretchAndSetsMarkers();
+  void minimumLossFiltersTheRows();
+  void exportWritesTheCommandLinesCsv();
+  void noRunAgainstTheReferenceShowsNoCorners();
+};
+
 }  // namespace traxelo::testing

@@ -31,5 +31,9 @@ int main(int argc, char* argv[]) {
     traxelo::testing::AnalysisWindowTest test;
     failed += QTest::qExec(&test, argc, argv);
   }
+  {
+    traxelo::testing::CoachPanelTest test;
+    failed += QTest::qExec(&test, argc, argv);
+  }
   return failed == 0 ? 0 : 1;
 }
