@@ -5,6 +5,7 @@
 
 #include "analysis/AnalysisLayout.h"
 #include "analysis/AnalysisTime.h"
+#include "analysis/AxisBands.h"
 #include "analysis/PyramidCache.h"
 #include "graph/Readout.h"
 #include "graph/ViewSession.h"
@@ -20,6 +21,7 @@ struct AnalysisView {
   int Width = 0;
   int Height = 0;
   double Scale = 1;
+  std::vector<AxisBand> Bands;  ///< stretches shaded behind the traces (corners); none by default
 };
 
 /// One pixel column of an envelope: rows Top … Bottom hold every sample of the column (Top >
@@ -76,7 +78,11 @@ struct AnalysisScene {
   int LineWidth = 1;                   ///< device pixels of a trace
   int RisingLineWidth = 3;             ///< device pixels of a delta trace where it rises
   std::vector<long long> ColumnStart;  ///< envelope: first axis sample of each column, and the end
+  std::vector<BandColumns> Bands;      ///< the view's bands on the picture
 };
+
+/// Logical pixels a band's label is given on the axis ("T12").
+inline constexpr int BandLabelWidth = 24;
 
 /// The whole race on the time axis: from the earliest start to the latest end of every loaded
 /// replay's own samples at its offset, lead-in included; hidden replays count too.

@@ -163,15 +163,16 @@ std::vector<CornerSpread> Consistency(std::span<const CornerLoss> losses) {
   return out;
 }
 
-std::vector<CornerBand> CornerBands(std::span<const Corner> corners) {
-  std::vector<CornerBand> bands;
+std::vector<AxisBand> CornerBands(std::span<const Corner> corners, long long offset) {
+  std::vector<AxisBand> bands;
+  const auto at = [offset](int sample) { return static_cast<double>(sample + offset); };
   for (const Corner& c : corners) {
     const int from = std::max(c.Start, c.TurnIn);
     if (c.End <= from) continue;
     // Appended, not "T" + …: GCC 12 warns falsely about the concatenation.
     std::string label = "T";
     label.append(std::to_string(c.Number));
-    bands.push_back({c.Lap, c.Number, from, c.End, std::clamp(c.Apex, from, c.End - 1), label});
+    bands.push_back({at(from), at(c.End), at(std::clamp(c.Apex, from, c.End - 1)), label});
   }
   return bands;
 }

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/AxisBands.h"
 #include "coach/Coach.h"
 
 namespace traxelo::coach {
@@ -54,17 +55,9 @@ struct CornerSpread {
 /// Per corner number, in order, the spreads of the run's laps in `losses`.
 std::vector<CornerSpread> Consistency(std::span<const CornerLoss> losses);
 
-/// A corner shaded on the time axis: [From, To) in samples of the reference.
-struct CornerBand {
-  int Lap = 1;
-  int Number = 1;
-  int From = 0, To = 0;
-  int LabelAt = 0;    ///< where "T7" goes: the apex
-  std::string Label;  ///< "T7"
-};
-
-/// The bands of `corners`: from the turn-in to the stretch's end, so the straights between
-/// them stay clear; empty corners are left out.
-std::vector<CornerBand> CornerBands(std::span<const Corner> corners);
+/// The bands that shade `corners` on a time axis where the reference's sample k is at axis
+/// sample k + `offset`: from the turn-in to the stretch's end, so the straights between them
+/// stay clear, labelled "T7" at the apex; empty corners are left out.
+std::vector<AxisBand> CornerBands(std::span<const Corner> corners, long long offset);
 
 }  // namespace traxelo::coach

@@ -16,6 +16,8 @@ constexpr QRgb kGrid = 0xFF262626;
 constexpr QRgb kZeroLine = 0xFF505050;
 constexpr QRgb kAxis = 0xFF808080;
 constexpr QRgb kText = 0xFFC0C0C0;
+constexpr QRgb kBand = 0xFF1A1F2A;  // a corner's stretch: a faint blue over the lane's grey
+constexpr QRgb kBandText = 0xFF8090B0;
 constexpr double kFontPixels = 11;
 constexpr double kCaptionMargin = 4;
 
@@ -146,9 +148,12 @@ void PaintAnalysisScene(const AnalysisScene& scene, QImage& image) {
       const QRgb c = rowColor[static_cast<std::size_t>(y)];
       QRgb* row = pixels + y * stride;
       std::fill(row + from, row + to, c);
-      if (c == kLaneBackground)
-        for (const int x : gridColumns)
-          if (x >= from && x < to) row[x] = kGrid;
+      if (c != kLaneBackground) continue;
+      for (const BandColumns& b : scene.Bands)
+        if (b.Left < to && b.Right > from)
+          std::fill(row + std::max(from, b.Left), row + std::min(to, b.Right), kBand);
+      for (const int x : gridColumns)
+        if (x >= from && x < to) row[x] = kGrid;
     }
     for (std::size_t i = 0; i < scene.TraceCount; ++i) {
       const LaneTrace& t = scene.Traces[i];
@@ -193,6 +198,15 @@ void PaintAnalysisScene(const AnalysisScene& scene, QImage& image) {
     const int left = std::clamp(x - w / 2, 0, std::max(0, l.Width - w));
     painter.setPen(QColor(kText));
     painter.drawText(QPoint(left, l.AxisTop + tickLength + fm.ascent()), label);
+  }
+  // Band labels sit on the axis line, inside the lowest lane.
+  painter.setPen(QColor(kBandText));
+  for (const BandColumns& b : scene.Bands) {
+    if (!b.Labelled) continue;
+    const QString label = QString::fromStdString(b.Label);
+    const int w = fm.horizontalAdvance(label);
+    painter.drawText(QPoint(b.LabelX - w / 2, l.AxisTop - fm.descent() - DevicePixels(1, s)),
+                     label);
   }
   const int margin = DevicePixels(kCaptionMargin, s);
   for (const LaneBox& b : l.Lanes) {

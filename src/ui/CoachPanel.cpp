@@ -63,6 +63,7 @@ QString SpreadText(const std::optional<double>& s) {
 
 struct CoachPanel::Result {
   std::shared_ptr<const coach::Reference> Reference;
+  long long ReferenceId = -1;
   coach::RunCoaching Coaching;
 };
 
@@ -120,13 +121,20 @@ void CoachPanel::reapWorkers(bool all) {
 
 void CoachPanel::sessionChanged() {
   const int reference = m_session.reference();
-  const int run = m_session.current();
+  int run = m_session.current();
+  // While warping the reference follows the current run: coach the first other visible one.
+  if (run == reference) {
+    run = -1;
+    for (int i = 0; i < m_session.count() && run < 0; ++i)
+      if (i != reference && m_session.visible(i)) run = i;
+  }
   const long long referenceId = reference >= 0 ? m_session.id(reference) : -1;
-  const long long runId = run >= 0 && run != reference ? m_session.id(run) : -1;
+  const long long runId = run >= 0 && reference >= 0 ? m_session.id(run) : -1;
   const WarpedReplay* warped = runId >= 0 ? m_session.warped(run) : nullptr;
   const void* map = warped != nullptr && !warped->Map.empty() ? warped->Map.data() : nullptr;
   if (reference >= 0) m_referenceOffset = m_session.offset(reference);
   if (referenceId == m_referenceId && runId == m_runId && (map == m_map || map == nullptr)) {
+    if (!m_pending) showBands();
     fill();
     return;
   }
@@ -137,10 +145,12 @@ void CoachPanel::sessionChanged() {
   if (referenceId < 0 || runId < 0) {
     ++m_generation;
     m_pending = false;
+    showBands();
     fill();
     return;
   }
   m_runName = m_session.name(run);
+  m_referenceName = m_session.name(reference);
   start();
 }
 
@@ -148,6 +158,7 @@ void CoachPanel::start() {
   reapWorkers(false);
   const std::uint64_t generation = ++m_generation;
   m_pending = true;
+  showBands();
   fill();
   const auto& data = m_session.store().Data();
   const int reference = m_session.indexOf(m_referenceId);
@@ -155,18 +166,26 @@ void CoachPanel::start() {
   // Copies: the store may change while the worker reads them.
   auto referenceData = std::make_shared<TInputData>(data[static_cast<std::size_t>(reference)]);
   auto runData = std::make_shared<TInputData>(data[static_cast<std::size_t>(run)]);
+  // The other replays lend a finish to a reference without one, in the store's order as the
+  // command line takes its files.
+  auto donorData = std::make_shared<std::vector<TInputData>>();
+  if (m_readReferenceId != m_referenceId)
+    for (int i = 0; i < m_session.count(); ++i)
+      if (i != reference) donorData->push_back(data[static_cast<std::size_t>(i)]);
   std::vector<std::int32_t> map;
   if (const WarpedReplay* w = m_session.warped(run)) map = w->Map;
   std::shared_ptr<const coach::Reference> known =
       m_readReferenceId == m_referenceId ? m_reference : nullptr;
-  m_readReferenceId = m_referenceId;
+  const long long referenceId = m_referenceId;
   auto done = std::make_shared<std::atomic<bool>>(false);
-  std::thread thread([this, generation, referenceData, runData, map = std::move(map), known,
-                      done]() mutable {
+  std::thread thread([this, generation, referenceId, referenceData, runData, donorData,
+                      map = std::move(map), known, done]() mutable {
     auto result = std::make_shared<Result>();
     result->Reference = known;
+    result->ReferenceId = referenceId;
     if (!result->Reference) {
-      const TInputData* donors[] = {runData.get()};
+      std::vector<const TInputData*> donors;
+      for (const TInputData& d : *donorData) donors.push_back(&d);
       result->Reference =
           std::make_shared<const coach::Reference>(coach::ReadReference(*referenceData, donors));
     }
@@ -185,9 +204,21 @@ void CoachPanel::finished(std::uint64_t generation, std::shared_ptr<Result> resu
   if (generation != m_generation) return;
   m_pending = false;
   m_reference = result->Reference;
+  m_readReferenceId = result->ReferenceId;
   m_noiseFloor = m_reference->NoiseFloor;
   m_coaching = std::move(result->Coaching);
+  showBands();
   fill();
+}
+
+void CoachPanel::showBands() {
+  std::vector<AxisBand> bands;
+  if (!m_pending && m_reference && m_runId >= 0 && m_coaching.Matches) {
+    // The corners are in samples of the reference, which the lanes draw at its offset.
+    bands = coach::CornerBands(m_reference->Corners, m_referenceOffset);
+  }
+  if (bands.empty() && m_lanes.bands().empty()) return;
+  m_lanes.setBands(std::move(bands));
 }
 
 void CoachPanel::setMinimumLoss(std::optional<double> seconds) {
@@ -226,9 +257,12 @@ void CoachPanel::fill() {
     biggest = std::max(biggest, std::abs(c.TimeLost));
   }
   QStringList lines;
+  lines << QStringLiteral("%1 against %2: %3 in all")
+               .arg(QString::fromStdString(m_runName), QString::fromStdString(m_referenceName),
+                    QString::fromStdString(coach::SignedSeconds(m_coaching.TotalLost, true)));
   for (const coach::CornerLoss* c : coach::TopOpportunities(shown, 3))
     lines << QString::fromStdString(coach::OpportunityLine(*c));
-  if (lines.isEmpty()) lines << QStringLiteral("No corner loses more than the minimum loss.");
+  if (lines.size() == 1) lines << QStringLiteral("No corner loses more than the minimum loss.");
   m_opportunities->setText(lines.join(QLatin1Char('\n')));
 
   std::map<int, coach::CornerSpread> spreads;

@@ -22,8 +22,9 @@ namespace traxelo {
 class AnalysisLanes;
 class Dialogs;
 
-/// The analysis window's corner table: where the current run loses time against the reference
-/// and why, the three biggest opportunities above it. Coaching runs off the window's thread
+/// The analysis window's corner table: where the current run (or, when it is the reference, the
+/// first other visible one) loses time against the reference and why, the three biggest
+/// opportunities above it. Coaching runs off the window's thread
 /// whenever the reference, the current run or their correspondence change.
 class CoachPanel : public QWidget {
   Q_OBJECT
@@ -51,6 +52,7 @@ class CoachPanel : public QWidget {
   ~CoachPanel() override;
 
   QTableWidget& table() { return *m_table; }
+  /// The run against the reference with its total, then the three biggest opportunities.
   QLabel& opportunities() { return *m_opportunities; }
   /// True while coaching is under way.
   bool busy() const { return m_pending; }
@@ -79,6 +81,8 @@ class CoachPanel : public QWidget {
   void start();
   void finished(std::uint64_t generation, std::shared_ptr<Result> result);
   void fill();
+  /// The reference's corners on the lanes while there is coaching to show.
+  void showBands();
   void reapWorkers(bool all);
 
   ViewSession& m_session;
@@ -91,7 +95,7 @@ class CoachPanel : public QWidget {
   // What the shown coaching was computed from.
   long long m_referenceId = -1, m_runId = -1;
   const void* m_map = nullptr;
-  std::string m_runName;
+  std::string m_runName, m_referenceName;
   long long m_referenceOffset = 0;
   std::shared_ptr<const coach::Reference> m_reference;
   long long m_readReferenceId = -1;

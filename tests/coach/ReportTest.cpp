@@ -134,12 +134,12 @@ TEST(CoachReport, BandsCoverTheCornersAndLeaveTheStraights) {
   struct Case {
     int Start, TurnIn, Apex, End;
     bool Shown;
-    int From, To, LabelAt;
+    double From, To, LabelAt;  // on an axis where the reference sits 100 samples late
   };
   const Case cases[] = {
-      {256, 300, 320, 350, true, 300, 350, 320},  // straight 256…300 left clear
-      {350, 340, 360, 380, true, 350, 380, 360},  // turn-in before the stretch: its start
-      {380, 390, 420, 400, true, 390, 400, 399},  // apex past the end: label inside
+      {256, 300, 320, 350, true, 400, 450, 420},  // straight 256…300 left clear
+      {350, 340, 360, 380, true, 450, 480, 460},  // turn-in before the stretch: its start
+      {380, 390, 420, 400, true, 490, 500, 499},  // apex past the end: label inside
       {400, 410, 410, 410, false, 0, 0, 0},       // nothing left of the corner
   };
   std::vector<coach::Corner> corners;
@@ -154,15 +154,13 @@ TEST(CoachReport, BandsCoverTheCornersAndLeaveTheStraights) {
     k.End = c.End;
     corners.push_back(k);
   }
-  const auto bands = coach::CornerBands(corners);
+  const auto bands = coach::CornerBands(corners, 100);
   std::size_t b = 0;
   for (std::size_t k = 0; k < std::size(cases); ++k) {
     const Case& c = cases[k];
     if (!c.Shown) continue;
     ASSERT_LT(b, bands.size());
     SCOPED_TRACE(k);
-    EXPECT_EQ(bands[b].Lap, 2);
-    EXPECT_EQ(bands[b].Number, corners[k].Number);
     EXPECT_EQ(bands[b].From, c.From);
     EXPECT_EQ(bands[b].To, c.To);
     EXPECT_EQ(bands[b].LabelAt, c.LabelAt);

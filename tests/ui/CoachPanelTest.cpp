@@ -102,10 +102,11 @@ void CoachPanelTest::tableLeadsWithTheBiggestLoss() {
 
   // The first opportunity is the first row, in the command line's words.
   const QStringList lines = c.panel->opportunities().text().split(QLatin1Char('\n'));
-  QVERIFY(lines.size() >= 1 && lines.size() <= 3);
+  QVERIFY(lines.size() >= 2 && lines.size() <= 4);
+  QVERIFY(lines[0].startsWith(QStringLiteral("run.krx against reference.krx: +")));
   const QString lost = t.item(0, CoachPanel::LostColumn)->text();
   QVERIFY(lost.startsWith(QLatin1Char('+')));
-  QCOMPARE(lines[0], QStringLiteral("Lap %1, T%2 (%3): −%4 — %5")
+  QCOMPARE(lines[1], QStringLiteral("Lap %1, T%2 (%3): −%4 — %5")
                          .arg(top->Ref.Lap)
                          .arg(top->Ref.Number)
                          .arg(t.item(0, CoachPanel::DirectionColumn)->text(), lost.mid(1),
@@ -217,20 +218,60 @@ void CoachPanelTest::exportWritesTheCommandLinesCsv() {
   QVERIFY(c.f.dialogs.errors[0].startsWith(QStringLiteral("Cannot save ") + bad));
 }
 
-void CoachPanelTest::noRunAgainstTheReferenceShowsNoCorners() {
+void CoachPanelTest::withWarpTheFirstOtherRunIsCoached() {
   Coached c;
   QVERIFY(c.ready());
-  QVERIFY(c.panel->table().rowCount() > 0);
-  c.f.form1->Session().setCurrent(0);
+  const int rows = c.panel->table().rowCount();
+  QVERIFY(rows > 0);
+  const double total = c.panel->coaching().TotalLost;
+  // Warp makes the current run the reference: the other run is still the one coached, now
+  // through the session's own correspondence.
+  ViewSession& session = c.f.form1->Session();
+  session.setWarp(true);
+  session.setCurrent(0);
+  session.alignMissing();
+  QCOMPARE(session.reference(), 0);
+  QVERIFY(c.ready());
+  QCOMPARE(c.panel->table().rowCount(), rows);
+  QCOMPARE(c.panel->coaching().TotalLost, total);
+  QVERIFY(!c.window->lanes().bands().empty());
+  // With no other run to show, no corners and nothing to export.
+  session.setVisible(1, false);
   QVERIFY(c.ready());
   QCOMPARE(c.panel->table().rowCount(), 0);
   QVERIFY(c.panel->coaching().Corners.empty());
+  QVERIFY(c.window->lanes().bands().empty());
   const std::unique_ptr<QMenu> menu = c.panel->makeContextMenu();
   QVERIFY(!FindAction(*menu, QStringLiteral("Export Corners…"))->isEnabled());
-  // Back to the run: the table comes back.
-  c.f.form1->Session().setCurrent(1);
+}
+
+void CoachPanelTest::cornerBandsAreTheCommandLines() {
+  Coached c;
+  ViewSession& session = c.f.form1->Session();
+  session.setWarp(true);
+  session.setCurrent(0);
+  session.alignMissing();
+  c.window->resize(1000, 600);
+  QVERIFY(QTest::qWaitForWindowExposed(c.window));
   QVERIFY(c.ready());
-  QVERIFY(c.panel->table().rowCount() > 0);
+  QVERIFY(!c.window->lanes().bands().empty());
+  const QImage withBands = c.window->picture().convertToFormat(QImage::Format_RGB32);
+  const AnalysisView view = c.window->lanes().view();
+  const QString png = c.f.dir.filePath(QStringLiteral("cli.png"));
+  QProcess cli;
+  cli.setWorkingDirectory(c.f.dir.path());
+  cli.start(QStringLiteral(TRAXELO_CLI_PATH),
+            {QStringLiteral("render"), QStringLiteral("--analysis"), QStringLiteral("--warp-to"),
+             QStringLiteral("0"), QStringLiteral("--corners"), QStringLiteral("--size"),
+             QStringLiteral("%1x%2").arg(c.window->lanes().width()).arg(c.window->lanes().height()),
+             QStringLiteral("--scale"), QString::number(view.Scale, 'g', 17), QStringLiteral("-o"),
+             png, QStringLiteral("reference.krx"), QStringLiteral("run.krx")});
+  QVERIFY(cli.waitForFinished(60000));
+  QCOMPARE(cli.exitCode(), 0);
+  QCOMPARE(QImage(png).convertToFormat(QImage::Format_RGB32), withBands);
+  // The bands are drawn: without them the picture differs.
+  c.window->lanes().setBands({});
+  QVERIFY(c.window->picture().convertToFormat(QImage::Format_RGB32) != withBands);
 }
 
 }  // namespace traxelo::testing

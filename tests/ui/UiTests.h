@@ -112,7 +112,8 @@ class CoachPanelTest : public QObject {
   void rowClickZoomsToTheStretchAndSetsMarkers();
   void minimumLossFiltersTheRows();
   void exportWritesTheCommandLinesCsv();
-  void noRunAgainstTheReferenceShowsNoCorners();
+  void withWarpTheFirstOtherRunIsCoached();
+  void cornerBandsAreTheCommandLines();
 };
 
 }  // namespace traxelo::testing
