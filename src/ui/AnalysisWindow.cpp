@@ -98,7 +98,7 @@ AnalysisWindow::AnalysisWindow(ViewSession& session, Dialogs& dialogs,
   m_splitter->addWidget(main);
   m_splitter->addWidget(side);
   m_splitter->setStretchFactor(0, 1);
-  m_splitter->setSizes({700, 400});
+  m_splitter->setSizes({640, 460});
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -96,9 +96,12 @@ CoachPanel::CoachPanel(ViewSession& session, AnalysisLanes& lanes, Dialogs& dial
   m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
   m_table->setSelectionMode(QAbstractItemView::SingleSelection);
   m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // One line a corner keeps the worst ones together at the top; the full reason is the tip.
+  m_table->setWordWrap(false);
   m_table->setItemDelegateForColumn(LostColumn, new LossBarDelegate(m_table));
   m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  m_table->horizontalHeader()->setSectionResizeMode(ReasonColumn, QHeaderView::Stretch);
+  // The reason is what the player reads: whole, with the spreads scrolled to if need be.
+  m_table->horizontalHeader()->setStretchLastSection(true);
   m_table->setSortingEnabled(true);
   m_table->sortByColumn(LostColumn, Qt::DescendingOrder);
   m_table->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -245,6 +248,13 @@ void CoachPanel::fill() {
     m_table->setSortingEnabled(true);
     return;
   }
+  if (m_coaching.Corners.empty()) {
+    // Corners are found on complete laps only; a race cut short has none.
+    m_opportunities->setText(
+        QStringLiteral("The reference has no complete lap: no corners to compare."));
+    m_table->setSortingEnabled(true);
+    return;
+  }
   const double minimum = minimumLoss();
   std::vector<coach::CornerLoss> shown;
   std::vector<int> index;
@@ -290,6 +300,7 @@ void CoachPanel::fill() {
     m_table->setItem(row, LostColumn, lost);
     auto* reason =
         new SortItem(QString::fromStdString(coach::ExplainLoss(c)), static_cast<double>(c.Why));
+    reason->setToolTip(reason->text());
     m_table->setItem(row, ReasonColumn, reason);
     m_table->setItem(
         row, ConfidenceColumn,
