@@ -137,8 +137,9 @@ void CoachPanel::sessionChanged() {
   const void* map = warped != nullptr && !warped->Map.empty() ? warped->Map.data() : nullptr;
   if (reference >= 0) m_referenceOffset = m_session.offset(reference);
   if (referenceId == m_referenceId && runId == m_runId && (map == m_map || map == nullptr)) {
+    // Markers, colours and the like leave the table alone: rebuilding it would lose the
+    // player's place in it, and a row click sets markers.
     if (!m_pending) showBands();
-    fill();
     return;
   }
   m_referenceId = referenceId;

@@ -143,6 +143,9 @@ void CoachPanelTest::rowClickZoomsToTheStretchAndSetsMarkers() {
     QVERIFY(l != nullptr);
     const QRect cell = t.visualItemRect(t.item(row, CoachPanel::ReasonColumn));
     QTest::mouseClick(t.viewport(), Qt::LeftButton, {}, cell.center());
+    // The markers it sets leave the table as it was: the clicked row stays selected.
+    QCOMPARE(t.currentRow(), row);
+    QCOMPARE(LossOfRow(*c.panel, t, row), l);
     QCOMPARE(c.f.form1->Session().markerA(), std::optional<long long>(l->Ref.Start));
     QCOMPARE(c.f.form1->Session().markerB(), std::optional<long long>(l->Ref.End));
     const TimeRange want =
