@@ -409,6 +409,8 @@ long long EnvelopeColumn(TimeRange range, int width, long long k) {
 void BuildAnalysisScene(const ViewSession& session, const AnalysisView& view, PyramidCache& cache,
                         AnalysisScene& scene) {
   SceneBuilder(session, view, cache, scene).build();
+  scene.Bands =
+      PlaceBands(view.Bands, view.Range, view.Width, DevicePixels(BandLabelWidth, view.Scale));
 }
 
 void AnalysisReadout(const ViewSession& session, long long k, RunPalette palette,

@@ -6,6 +6,7 @@
 
 #include "analysis/AnalysisLayout.h"
 #include "analysis/AnalysisTime.h"
+#include "analysis/AxisBands.h"
 #include "analysis/PyramidCache.h"
 #include "graph/Readout.h"
 #include "graph/ViewSession.h"
@@ -21,6 +22,7 @@ struct AnalysisView {
   int Width = 0;
   int Height = 0;
   double Scale = 1;
+  std::vector<AxisBand> Bands;  ///< stretches shaded behind the traces (corners); none by default
 };
 
 /// One pixel column of an envelope: rows Top … Bottom hold every sample of the column (Top >
@@ -78,7 +80,11 @@ struct AnalysisScene {
   int RisingLineWidth = 3;             ///< device pixels of a delta trace where it rises
   std::vector<long long> ColumnStart;  ///< envelope: first axis sample of each column, and the end
   std::vector<std::uint16_t> PaintScratch;  ///< memory a painter keeps from one frame to the next
+  std::vector<BandColumns> Bands;           ///< the view's bands on the picture
 };
+
+/// Logical pixels a band's label is given on the axis ("T12").
+inline constexpr int BandLabelWidth = 24;
 
 /// The whole race on the time axis: from the earliest start to the latest end of every loaded
 /// replay's own samples at its offset, lead-in included; hidden replays count too.

@@ -16,6 +16,7 @@
 #include "cli/TextEscape.h"
 #include "cli/TextOutput.h"
 #include "coach/Coach.h"
+#include "coach/Report.h"
 #include "data/dump.h"
 
 namespace traxelo::cli {
@@ -48,93 +49,10 @@ constexpr const char* CornersUsage =
     "\n"
     "Exit status: 0 on success, 1 when a file cannot be loaded, 2 on a usage error.\n";
 
-constexpr const char* CsvHeader =
-    "run,lap,corner,direction,ref_start,ref_apex,ref_end,time_lost,entry_lost,mid_lost,"
-    "exit_lost,reason,confidence,brake_onset,coast,throttle_pickup,corrections";
-
 struct RunResult {
   std::string Name;
   coach::RunCoaching Coaching;
 };
-
-std::string Confidence(double c) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%.2f", c);
-  return text;
-}
-
-std::string Direction(int d) { return d < 0 ? "left" : "right"; }
-
-// The corner's fields in output order, as JSON values (strings quoted, absent figures null).
-std::vector<std::pair<const char*, std::string>> Fields(const std::string& run,
-                                                        const coach::CornerLoss& c, bool json) {
-  const auto text = [&](const std::string& s) {
-    return json ? JsonString(s) : CsvField(EscapeText(s));
-  };
-  const auto seconds = [&](const std::optional<double>& v) {
-    return v ? FixedSeconds(*v) : std::string(json ? "null" : "");
-  };
-  return {{"run", text(run)},
-          {"lap", std::to_string(c.Ref.Lap)},
-          {"corner", std::to_string(c.Ref.Number)},
-          {"direction", text(Direction(c.Ref.Direction))},
-          {"ref_start", std::to_string(c.Ref.Start)},
-          {"ref_apex", std::to_string(c.Ref.Apex)},
-          {"ref_end", std::to_string(c.Ref.End)},
-          {"time_lost", FixedSeconds(c.TimeLost)},
-          {"entry_lost", FixedSeconds(c.EntryLost)},
-          {"mid_lost", FixedSeconds(c.MidLost)},
-          {"exit_lost", FixedSeconds(c.ExitLost)},
-          {"reason", text(std::string(coach::ReasonName(c.Why)))},
-          {"confidence", Confidence(c.Confidence)},
-          {"brake_onset", seconds(c.BrakeOnset)},
-          {"coast", seconds(c.Coast)},
-          {"throttle_pickup", seconds(c.ThrottlePickup)},
-          {"corrections", c.Corrections ? std::to_string(*c.Corrections)
-                          : json        ? "null"
-                                        : ""}};
-}
-
-// Seconds for a player: two decimals with a real minus sign.
-std::string Signed(double s, bool plus) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f s", s < 0 ? -s : s);
-  std::string out = s < 0 ? "\u2212" : plus && s > 0 ? "+" : "";
-  out.append(text);
-  return out;
-}
-
-// The reason in words, with the figure behind it.
-std::string Explain(const coach::CornerLoss& c) {
-  char text[96];
-  switch (c.Why) {
-    case coach::Reason::EarlyBraking:
-      std::snprintf(text, sizeof text, "brakes %.2f s earlier than the reference",
-                    -c.BrakeOnset.value_or(0));
-      return text;
-    case coach::Reason::LateBraking:
-      std::snprintf(text, sizeof text, "brakes %.2f s later than the reference",
-                    c.BrakeOnset.value_or(0));
-      return text;
-    case coach::Reason::Coasting:
-      std::snprintf(text, sizeof text, "coasts %.2f s longer than the reference",
-                    c.Coast.value_or(0));
-      return text;
-    case coach::Reason::LateThrottle:
-      std::snprintf(text, sizeof text, "picks up the throttle %.2f s later than the reference",
-                    c.ThrottlePickup.value_or(0));
-      return text;
-    case coach::Reason::Corrections:
-      std::snprintf(text, sizeof text, "corrects the steering %d times more than the reference",
-                    c.Corrections.value_or(0));
-      return text;
-    case coach::Reason::SlowerMidCorner:
-      return "slower through the middle of the corner";
-    case coach::Reason::None:
-      break;
-  }
-  return "no cause in the inputs";
-}
 
 void PrintReport(const std::string& reference, const RunResult& r) {
   std::printf("%s against %s\n", EscapeText(r.Name).c_str(), EscapeText(reference).c_str());
@@ -142,28 +60,22 @@ void PrintReport(const std::string& reference, const RunResult& r) {
     std::puts("  does not match the reference: no corners\n");
     return;
   }
-  std::printf("  total lost: %s\n", Signed(r.Coaching.TotalLost, true).c_str());
-  std::vector<const coach::CornerLoss*> order;
-  for (const auto& c : r.Coaching.Corners)
-    if (c.TimeLost > 0) order.push_back(&c);
-  std::stable_sort(order.begin(), order.end(),
-                   [](auto* a, auto* b) { return a->TimeLost > b->TimeLost; });
-  if (!order.empty()) std::puts("  biggest opportunities:");
-  for (std::size_t k = 0; k < order.size() && k < 3; ++k) {
-    const coach::CornerLoss& c = *order[k];
-    std::printf("    Lap %d, T%d (%s): %s \u2014 %s\n", c.Ref.Lap, c.Ref.Number,
-                Direction(c.Ref.Direction).c_str(), Signed(-c.TimeLost, false).c_str(),
-                Explain(c).c_str());
-  }
+  std::printf("  total lost: %s\n", coach::SignedSeconds(r.Coaching.TotalLost, true).c_str());
+  const auto top = coach::TopOpportunities(r.Coaching.Corners, 3);
+  if (!top.empty()) std::puts("  biggest opportunities:");
+  for (const coach::CornerLoss* c : top)
+    std::printf("    %s\n", coach::OpportunityLine(*c).c_str());
   std::vector<std::vector<std::string>> table = {
       {"  LAP", "CORNER", "DIR", "LOST", "ENTRY", "MID", "EXIT", "REASON", "CONF"}};
   for (const auto& c : r.Coaching.Corners) {
     std::string lap = "  ", corner = "T";
     lap.append(std::to_string(c.Ref.Lap));
     corner.append(std::to_string(c.Ref.Number));
-    table.push_back({lap, corner, Direction(c.Ref.Direction), Signed(c.TimeLost, true),
-                     Signed(c.EntryLost, true), Signed(c.MidLost, true), Signed(c.ExitLost, true),
-                     std::string(coach::ReasonName(c.Why)), Confidence(c.Confidence)});
+    table.push_back({lap, corner, coach::DirectionName(c.Ref.Direction),
+                     coach::SignedSeconds(c.TimeLost, true),
+                     coach::SignedSeconds(c.EntryLost, true), coach::SignedSeconds(c.MidLost, true),
+                     coach::SignedSeconds(c.ExitLost, true), std::string(coach::ReasonName(c.Why)),
+                     coach::ConfidenceText(c.Confidence)});
   }
   PrintColumns(table);
   std::puts("");
@@ -212,7 +124,7 @@ int RunCorners(int argc, char** argv) {
   work();
   for (std::thread& t : pool) t.join();
 
-  if (csv) std::puts(CsvHeader);
+  if (csv) std::puts(coach::CornersCsvHeader().c_str());
   for (const RunResult& r : results) {
     if (!json && !csv) {
       PrintReport(files[0], r);
@@ -221,7 +133,8 @@ int RunCorners(int argc, char** argv) {
     for (const coach::CornerLoss& c : r.Coaching.Corners) {
       std::string line = json ? "{" : "";
       bool first = true;
-      for (const auto& [key, value] : Fields(r.Name, c, json)) {
+      for (const auto& [key, value] :
+           coach::CornerFields(json ? r.Name : EscapeText(r.Name), c, json)) {
         if (!first) line += json ? ", " : ",";
         first = false;
         if (json) {

@@ -29,6 +29,8 @@
 #include "cli/OutputFile.h"
 #include "cli/Render.h"
 #include "cli/RenderOptions.h"
+#include "coach/Coach.h"
+#include "coach/Report.h"
 #include "data/dump.h"
 #include "graph/ViewSession.h"
 #include "platform/AnalysisPicture.h"
@@ -43,7 +45,7 @@ constexpr const char* AnalysisUsage =
     "Usage: traxelo-cli render --analysis [--size WxH] [--scale S] [--from SECONDS]\n"
     "                          [--to SECONDS] [--lanes LIST] [--palette file|distinct]\n"
     "                          [--hide N]... [--color N=#RRGGBB]... [--offset N=SECONDS]...\n"
-    "                          [--warp-to N [--delta]] -o OUT.png FILE...\n"
+    "                          [--warp-to N [--delta] [--corners]] -o OUT.png FILE...\n"
     "\n"
     "Draws the analysis window's lanes and time axis for the replays, loaded in order as\n"
     "replays 0, 1, ...: the picture the window shows at W x H on a screen of scale S, so\n"
@@ -64,6 +66,7 @@ constexpr const char* AnalysisUsage =
     "  --offset N=SECONDS shift replay N in time, to the nearest 1/32 s (repeatable)\n"
     "  --warp-to N        draw every replay on replay N's time axis\n"
     "  --delta            with --warp-to: the time delta lane against replay N\n"
+    "  --corners          with --warp-to: shade replay N's corners, labelled on the axis\n"
     "  -o OUT.png         the picture to write ('-': standard output); also --output\n"
     "  -h, --help         show this help\n"
     "\n"
@@ -88,6 +91,7 @@ struct Options {
   std::vector<std::pair<int, long long>> Offsets;
   std::optional<int> WarpTo;
   bool Delta = false;
+  bool Corners = false;
   std::string Output;
   std::vector<std::string> Files;
 };
@@ -151,15 +155,27 @@ enum OptionId {
   Offset,
   WarpTo,
   Delta,
+  Corners,
   Output,
   GraphOnly
 };
 constexpr OptionSpec AnalysisOptions[] = {
-    {"analysis", 0, false, Analysis}, {"size", 0, true, Size},      {"scale", 0, true, Scale},
-    {"from", 0, true, From},          {"to", 0, true, To},          {"lanes", 0, true, Lanes},
-    {"palette", 0, true, Palette},    {"hide", 0, true, Hide},      {"color", 0, true, ColorOf},
-    {"offset", 0, true, Offset},      {"warp-to", 0, true, WarpTo}, {"delta", 0, false, Delta},
-    {"output", 'o', true, Output},    {"zoom", 0, true, GraphOnly}, {"scroll", 0, true, GraphOnly},
+    {"analysis", 0, false, Analysis},
+    {"size", 0, true, Size},
+    {"scale", 0, true, Scale},
+    {"from", 0, true, From},
+    {"to", 0, true, To},
+    {"lanes", 0, true, Lanes},
+    {"palette", 0, true, Palette},
+    {"hide", 0, true, Hide},
+    {"color", 0, true, ColorOf},
+    {"offset", 0, true, Offset},
+    {"warp-to", 0, true, WarpTo},
+    {"delta", 0, false, Delta},
+    {"corners", 0, false, Corners},
+    {"output", 'o', true, Output},
+    {"zoom", 0, true, GraphOnly},
+    {"scroll", 0, true, GraphOnly},
     {"channels", 0, true, GraphOnly},
 };
 
@@ -254,6 +270,9 @@ std::optional<Problem> parseOption(const ParsedOption& option, Options& o) {
     case Delta:
       o.Delta = true;
       break;
+    case Corners:
+      o.Corners = true;
+      break;
     case Output:
       if (v.empty()) return usage("-o needs a file name");
       o.Output = option.Value;
@@ -277,6 +296,7 @@ std::optional<Problem> parseArguments(int argc, char** argv, Options& o, bool& h
   if (o.Output.empty()) return usage("missing -o OUT.png");
   if (o.Files.empty()) return usage("no replay files given");
   if (o.Delta && !o.WarpTo) return usage("--delta needs --warp-to");
+  if (o.Corners && !o.WarpTo) return usage("--corners needs --warp-to");
   if (o.Lanes && o.Lanes->shows(Lane::Delta) && !o.Delta)
     return usage("the delta lane needs --warp-to N --delta");
   if (static_cast<double>(o.Width) * o.Scale > MaxRenderSide ||
@@ -374,6 +394,16 @@ int RunRenderAnalysis(int argc, char** argv) {
   view.Scale = o.Scale;
   view.Width = static_cast<int>(std::lround(o.Width * o.Scale));
   view.Height = static_cast<int>(std::lround(o.Height * o.Scale));
+  if (o.Corners) {
+    // The window's bands: the reference's corners, the other replays lending a finish.
+    const auto& data = session.store().Data();
+    std::vector<const ReplayData*> donors;
+    for (int i = 0; i < session.count(); ++i)
+      if (i != *o.WarpTo) donors.push_back(&data[static_cast<std::size_t>(i)]);
+    const coach::Reference reference =
+        coach::ReadReference(data[static_cast<std::size_t>(*o.WarpTo)], donors);
+    view.Bands = coach::CornerBands(reference.Corners, session.offset(*o.WarpTo));
+  }
   PyramidCache cache;
   AnalysisScene scene;
   if (!RoomForPicture(view.Width, view.Height)) return fail({ExitFailure, "Not enough memory"});

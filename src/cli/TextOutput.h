@@ -4,13 +4,13 @@
 #include <string_view>
 #include <vector>
 
+#include "coach/TextFields.h"
+
 namespace traxelo::cli {
 
-/// A CSV field, quoted when it holds a comma, a quote or a line break.
-std::string CsvField(std::string_view s);
-
-/// Seconds with five decimals ("-0.31250"); losses are kept in whole 1e-5 s, so this is exact.
-std::string FixedSeconds(double seconds);
+// The fields of JSON and CSV lines are shared with the analysis window's export.
+using coach::CsvField;
+using coach::FixedSeconds;
 
 /// Prints rows as columns padded to their widest cell; the last column is not padded.
 void PrintColumns(const std::vector<std::vector<std::string>>& rows);

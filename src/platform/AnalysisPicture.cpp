@@ -17,6 +17,8 @@ constexpr QRgb kGrid = 0xFF262626;
 constexpr QRgb kZeroLine = 0xFF505050;
 constexpr QRgb kAxis = 0xFF808080;
 constexpr QRgb kText = 0xFFC0C0C0;
+constexpr QRgb kBand = 0xFF1A1F2A;  // a corner's stretch: a faint blue over the lane's grey
+constexpr QRgb kBandText = 0xFF8090B0;
 constexpr double kFontPixels = 11;
 constexpr double kCaptionMargin = 4;
 
@@ -139,8 +141,12 @@ void PaintAnalysisScene(const AnalysisScene& scene, QImage& image,
   const int height = image.height();
   const qsizetype stride = image.bytesPerLine() / 4;
   auto* pixels = reinterpret_cast<QRgb*>(image.bits());
-  std::vector<bool> grid(static_cast<std::size_t>(width), false);
-  for (const int x : gridColumns) grid[static_cast<std::size_t>(x)] = true;
+  // What a lane row holds column by column: its grey, corner bands, the time grid.
+  std::vector<QRgb> laneColumns(static_cast<std::size_t>(width), kLaneBackground);
+  for (const BandColumns& b : scene.Bands)
+    for (int x = std::max(0, b.Left); x < std::min(width, b.Right); ++x)
+      laneColumns[static_cast<std::size_t>(x)] = kBand;
+  for (const int x : gridColumns) laneColumns[static_cast<std::size_t>(x)] = kGrid;
   bool envelopes = false;
   for (std::size_t i = 0; i < scene.TraceCount; ++i) envelopes |= scene.Traces[i].Envelope;
   if (!envelopes) {
@@ -148,9 +154,10 @@ void PaintAnalysisScene(const AnalysisScene& scene, QImage& image,
     for (int y = 0; y < height; ++y) {
       const QRgb background = rowColor[static_cast<std::size_t>(y)];
       QRgb* row = pixels + y * stride;
-      std::fill(row, row + width, background);
       if (background == kLaneBackground)
-        for (const int x : gridColumns) row[x] = kGrid;
+        std::copy(laneColumns.begin(), laneColumns.end(), row);
+      else
+        std::fill(row, row + width, background);
     }
   } else {
     std::vector<std::uint16_t>& buffer = scratch;
@@ -177,9 +184,8 @@ void PaintAnalysisScene(const AnalysisScene& scene, QImage& image,
           if (*index != 0)
             row[x] = palette[*index];
           else
-            row[x] = background == kLaneBackground && grid[static_cast<std::size_t>(x)]
-                         ? kGrid
-                         : background;
+            row[x] = background == kLaneBackground ? laneColumns[static_cast<std::size_t>(x)]
+                                                   : background;
         }
       }
     }
@@ -221,6 +227,15 @@ void PaintAnalysisScene(const AnalysisScene& scene, QImage& image,
     const int left = std::clamp(x - w / 2, 0, std::max(0, l.Width - w));
     painter.setPen(QColor(kText));
     painter.drawText(QPoint(left, l.AxisTop + tickLength + fm.ascent()), label);
+  }
+  // Band labels sit on the axis line, inside the lowest lane.
+  painter.setPen(QColor(kBandText));
+  for (const BandColumns& b : scene.Bands) {
+    if (!b.Labelled) continue;
+    const QString label = QString::fromStdString(b.Label);
+    const int w = fm.horizontalAdvance(label);
+    painter.drawText(QPoint(b.LabelX - w / 2, l.AxisTop - fm.descent() - DevicePixels(1, s)),
+                     label);
   }
   const int margin = DevicePixels(kCaptionMargin, s);
   for (const LaneBox& b : l.Lanes) {

@@ -40,6 +40,7 @@ AnalysisView AnalysisLanes::view() const {
   v.Range = m_range;
   v.Lanes = m_lanes;
   v.Palette = m_palette;
+  v.Bands = m_bands;
   v.Scale = scale();
   // The command line's rounding of W × S, so that both give the same picture.
   v.Width = static_cast<int>(std::lround(width() * v.Scale));
@@ -77,6 +78,11 @@ void AnalysisLanes::sessionChanged() {
   redraw();
   if (m_pointerX) pointerAt(*m_pointerX);
   if (moved) emit rangeChanged();
+}
+
+void AnalysisLanes::setBands(std::vector<AxisBand> bands) {
+  m_bands = std::move(bands);
+  redraw();
 }
 
 void AnalysisLanes::redraw() {

@@ -33,6 +33,9 @@ class AnalysisLanes : public QWidget {
   void setLanes(LaneSet lanes);
   RunPalette palette() const { return m_palette; }
   void setPalette(RunPalette palette);
+  /// Stretches to shade behind the traces, such as the reference's corners.
+  void setBands(std::vector<AxisBand> bands);
+  const std::vector<AxisBand>& bands() const { return m_bands; }
   /// Follows a change of the session: the whole race may have grown or shrunk.
   void sessionChanged();
 
@@ -75,6 +78,7 @@ class AnalysisLanes : public QWidget {
   bool m_fitted = true;  ///< showing the whole race, which it keeps doing as replays come
   LaneSet m_lanes = LaneSet::defaults(true);
   RunPalette m_palette = RunPalette::File;
+  std::vector<AxisBand> m_bands;
   PyramidCache m_cache;
   AnalysisScene m_scene;
   QImage m_image;

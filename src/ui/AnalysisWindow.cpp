@@ -19,6 +19,7 @@
 #include "platform/Picture.h"
 #include "ui/AnalysisLanes.h"
 #include "ui/AnalysisOverview.h"
+#include "ui/CoachPanel.h"
 #include "ui/Dialogs.h"
 
 namespace traxelo {
@@ -71,7 +72,8 @@ AnalysisWindow::AnalysisWindow(ViewSession& session, Dialogs& dialogs,
   column->addWidget(m_overview);
   column->addWidget(m_lanes, 1);
 
-  m_legend = new QTableWidget(0, ColumnCount, m_splitter);
+  auto* side = new QSplitter(Qt::Vertical, m_splitter);
+  m_legend = new QTableWidget(0, ColumnCount, side);
   m_legend->setHorizontalHeaderLabels({QString(), QStringLiteral("Replay"),
                                        QStringLiteral("Length"), QStringLiteral("Δ end"),
                                        QString()});
@@ -89,10 +91,14 @@ AnalysisWindow::AnalysisWindow(ViewSession& session, Dialogs& dialogs,
     if (m_filling || item->column() != Shown) return;
     m_session.setVisible(item->row(), item->checkState() == Qt::Checked);
   });
+  m_coach = new CoachPanel(session, *m_lanes, dialogs, side);
+  side->addWidget(m_legend);
+  side->addWidget(m_coach);
+  side->setSizes({160, 520});
   m_splitter->addWidget(main);
-  m_splitter->addWidget(m_legend);
+  m_splitter->addWidget(side);
   m_splitter->setStretchFactor(0, 1);
-  m_splitter->setSizes({820, 280});
+  m_splitter->setSizes({640, 460});
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -118,6 +124,7 @@ void AnalysisWindow::sessionChanged(SessionChange changes) {
   fillLegend();
   m_lanes->sessionChanged();
   m_overview->update();
+  m_coach->sessionChanged();
 }
 
 void AnalysisWindow::fillLegend() {

@@ -18,6 +18,7 @@ namespace traxelo {
 
 class AnalysisLanes;
 class AnalysisOverview;
+class CoachPanel;
 class Dialogs;
 
 /// "Traxelo Analysis": the session's runs in stacked lanes for reading, beside the main window.
@@ -35,6 +36,8 @@ class AnalysisWindow : public QWidget {
   AnalysisLanes& lanes() { return *m_lanes; }
   QTableWidget& legend() { return *m_legend; }
   QSplitter& splitter() { return *m_splitter; }
+  /// The corner table under the legend.
+  CoachPanel& coach() { return *m_coach; }
   /// The toggle row's box of a lane.
   QCheckBox& laneBox(Lane lane) { return *m_laneBoxes[static_cast<std::size_t>(lane)]; }
 
@@ -62,6 +65,7 @@ class AnalysisWindow : public QWidget {
   AnalysisLanes* m_lanes = nullptr;
   AnalysisOverview* m_overview = nullptr;
   QTableWidget* m_legend = nullptr;
+  CoachPanel* m_coach = nullptr;
   QSplitter* m_splitter = nullptr;
   std::array<QCheckBox*, LaneCount> m_laneBoxes{};
   bool m_filling = false;

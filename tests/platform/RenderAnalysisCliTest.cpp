@@ -86,6 +86,7 @@ TEST_F(RenderAnalysisCli, BadCommandLinesWriteNothing) {
       {"graph option", {"--zoom", "2"}, 2},
       {"hidden replay out of range", {"--hide", "5"}, 1},
       {"delta without warp", {"--delta"}, 2},
+      {"corners without warp", {"--corners"}, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);

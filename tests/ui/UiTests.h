@@ -142,4 +142,15 @@ class AlignerTest : public QObject {
   void quittingDoesNotWaitForTheAlignment();
 };
 
+class CoachPanelTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void tableLeadsWithTheBiggestLoss();
+  void rowClickZoomsToTheStretchAndSetsMarkers();
+  void minimumLossFiltersTheRows();
+  void exportWritesTheCommandLinesCsv();
+  void withWarpTheFirstOtherRunIsCoached();
+  void cornerBandsAreTheCommandLines();
+};
+
 }  // namespace traxelo::testing

@@ -53,5 +53,9 @@ int main(int argc, char* argv[]) {
     traxelo::testing::AlignerTest test;
     run(test);
   }
+  {
+    traxelo::testing::CoachPanelTest test;
+    run(test);
+  }
   return failed == 0 ? 0 : 1;
 }

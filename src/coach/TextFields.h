@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace traxelo::coach {
+
+/// A JSON string literal; bytes that are not valid UTF-8 become U+FFFD.
+std::string JsonText(std::string_view s);
+
+/// A CSV field, quoted when it holds a comma, a quote or a line break.
+std::string CsvField(std::string_view s);
+
+/// Seconds with five decimals ("-0.31250"); losses are kept in whole 1e-5 s, so this is exact.
+std::string FixedSeconds(double seconds);
+
+}  // namespace traxelo::coach
