@@ -104,36 +104,11 @@ int RunRender(int argc, char** argv) {
     std::fputs(RenderUsage, stdout);
     return ExitOk;
   }
-  if (o.Output != "-") {
-    for (const std::string& file : o.Files)
-      if (SameFile(o.Output, file))
-        return fail({ExitFailure, "cannot write " + o.Output + ": it is one of the replays drawn"});
-  }
-
   // The same session the window draws through, so the picture is the window's.
   ViewSession session;
-  for (const std::string& path : o.Files) {
-    Expected<LoadedReplay> loaded = ReadReplay(path);
-    if (!loaded) return fail({ExitFailure, path + ": " + loaded.error().Message});
-    session.addReplay(std::move(loaded.value().Data), loaded.value().Color, path);
-  }
-  for (const int n : o.Hidden) session.setVisible(n, false);
-  for (const auto& [n, color] : o.Colors) session.setColor(n, color);
-
-  // Text needs the font database, which needs a GUI application; no display is needed.
-  std::unique_ptr<QGuiApplication> app;
-  static int qtArgc = 1;
-  static char* qtArgv[] = {argv[0], nullptr};
-  if (QCoreApplication::instance() == nullptr) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    // Qt's notes about the environment (no runtime directory on a headless machine, …) are
-    // not ours to print: stderr carries only this command's own messages.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-      if (type == QtCriticalMsg || type == QtFatalMsg)
-        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-    });
-    app = std::make_unique<QGuiApplication>(qtArgc, qtArgv);
-  }
+  if (auto refused = LoadPictureSession(session, o.Output, o.Files, o.Hidden, o.Colors))
+    return fail(*refused);
+  const std::unique_ptr<QGuiApplication> app = StartPictureApplication(argv[0]);
 
   session.setSurfaceSize(o.Width, o.Height);
   session.setZoom(o.View.Zoom);
@@ -150,22 +125,59 @@ int RunRender(int argc, char** argv) {
     session.alignMissing(align::JudgedCorrespondence);
   }
   if (!RoomForPicture(o.Width, o.Height)) return fail({ExitFailure, "Not enough memory"});
+  return WritePicture(RenderPicture(session, LoadGlyphSheet()), o.Output);
+}
+
+std::optional<Refusal> LoadPictureSession(ViewSession& session, const std::string& output,
+                                          const std::vector<std::string>& files,
+                                          const std::vector<int>& hidden,
+                                          const std::vector<std::pair<int, PackedColor>>& colors) {
+  if (output != "-") {
+    for (const std::string& file : files)
+      if (SameFile(output, file))
+        return Refusal{ExitFailure, "cannot write " + output + ": it is one of the replays drawn"};
+  }
+  for (const std::string& path : files) {
+    Expected<LoadedReplay> loaded = ReadReplay(path);
+    if (!loaded) return Refusal{ExitFailure, path + ": " + loaded.error().Message};
+    session.addReplay(std::move(loaded.value().Data), loaded.value().Color, path);
+  }
+  for (const int n : hidden) session.setVisible(n, false);
+  for (const auto& [n, color] : colors) session.setColor(n, color);
+  return std::nullopt;
+}
+
+std::unique_ptr<QGuiApplication> StartPictureApplication(const char* program) {
+  // Text needs the font database, which needs a GUI application; no display is needed.
+  if (QCoreApplication::instance() != nullptr) return nullptr;
+  static int qtArgc = 1;
+  static char* qtArgv[] = {const_cast<char*>(program), nullptr};
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // Qt's notes about the environment (no runtime directory on a headless machine, …) are
+  // not ours to print: stderr carries only this command's own messages.
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+      std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+  });
+  return std::make_unique<QGuiApplication>(qtArgc, qtArgv);
+}
+
+int WritePicture(const QImage& picture, const std::string& output) {
   // Qt answers a picture it cannot allocate with a null image and an encoder short of memory
   // with a failed save; PNG support is built into Qt and the sink is memory, so both failures
   // mean the same to whoever asked for the size.
-  const QImage picture = RenderPicture(session, LoadGlyphSheet());
   QByteArray png;
   QBuffer sink(&png);
   if (picture.isNull() || !sink.open(QIODevice::WriteOnly) || !picture.save(&sink, "PNG"))
     return fail({ExitFailure, "Not enough memory"});
   const std::span<const char> bytes(png.constData(), static_cast<std::size_t>(png.size()));
-  if (o.Output == "-") {
+  if (output == "-") {
     if (const auto error = WriteToStdout(bytes))
       return fail({ExitFailure, "cannot write the picture to standard output: " + *error});
     return ExitOk;
   }
-  if (const auto error = WriteOutputFile(o.Output, bytes))
-    return fail({ExitFailure, "cannot write " + o.Output + ": " + *error});
+  if (const auto error = WriteOutputFile(output, bytes))
+    return fail({ExitFailure, "cannot write " + output + ": " + *error});
   return ExitOk;
 }
 

@@ -3,12 +3,8 @@
 
 #include "cli/RenderAnalysis.h"
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
-#include <QMessageLogContext>
 #include <QString>
 #include <array>
 #include <charconv>
@@ -26,7 +22,6 @@
 #include "analysis/AnalysisScene.h"
 #include "cli/CommandLine.h"
 #include "cli/ExitCodes.h"
-#include "cli/OutputFile.h"
 #include "cli/Render.h"
 #include "cli/RenderOptions.h"
 #include "coach/Coach.h"
@@ -350,31 +345,10 @@ int RunRenderAnalysis(int argc, char** argv) {
     std::fputs(AnalysisUsage, stdout);
     return ExitOk;
   }
-  if (o.Output != "-") {
-    for (const std::string& file : o.Files)
-      if (SameFile(o.Output, file))
-        return fail({ExitFailure, "cannot write " + o.Output + ": it is one of the replays drawn"});
-  }
   ViewSession session;
-  for (const std::string& path : o.Files) {
-    Expected<LoadedReplay> loaded = ReadReplay(path);
-    if (!loaded) return fail({ExitFailure, path + ": " + loaded.error().Message});
-    session.addReplay(std::move(loaded.value().Data), loaded.value().Color, path);
-  }
-  for (const int n : o.Hidden) session.setVisible(n, false);
-  for (const auto& [n, color] : o.Colors) session.setColor(n, color);
-
-  std::unique_ptr<QGuiApplication> app;
-  static int qtArgc = 1;
-  static char* qtArgv[] = {argv[0], nullptr};
-  if (QCoreApplication::instance() == nullptr) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-      if (type == QtCriticalMsg || type == QtFatalMsg)
-        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-    });
-    app = std::make_unique<QGuiApplication>(qtArgc, qtArgv);
-  }
+  if (auto refused = LoadPictureSession(session, o.Output, o.Files, o.Hidden, o.Colors))
+    return fail({refused->Status, refused->Problem});
+  const std::unique_ptr<QGuiApplication> app = StartPictureApplication(argv[0]);
 
   for (const auto& [n, samples] : o.Offsets) session.setOffset(n, samples);
   if (o.WarpTo) {
@@ -407,20 +381,7 @@ int RunRenderAnalysis(int argc, char** argv) {
   PyramidCache cache;
   AnalysisScene scene;
   if (!RoomForPicture(view.Width, view.Height)) return fail({ExitFailure, "Not enough memory"});
-  const QImage picture = RenderAnalysisPicture(session, view, cache, scene);
-  QByteArray png;
-  QBuffer sink(&png);
-  if (picture.isNull() || !sink.open(QIODevice::WriteOnly) || !picture.save(&sink, "PNG"))
-    return fail({ExitFailure, "Not enough memory"});
-  const std::span<const char> bytes(png.constData(), static_cast<std::size_t>(png.size()));
-  if (o.Output == "-") {
-    if (const auto error = WriteToStdout(bytes))
-      return fail({ExitFailure, "cannot write the picture to standard output: " + *error});
-    return ExitOk;
-  }
-  if (const auto error = WriteOutputFile(o.Output, bytes))
-    return fail({ExitFailure, "cannot write " + o.Output + ": " + *error});
-  return ExitOk;
+  return WritePicture(RenderAnalysisPicture(session, view, cache, scene), o.Output);
 }
 
 }  // namespace traxelo::cli
