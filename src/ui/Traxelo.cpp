@@ -77,14 +77,21 @@ int main(int argc, char* argv[]) {
   Form1.openFiles(args.Files);
   if (args.Analysis) {
     traxelo::AnalysisWindow& window = Form1.showAnalysisWindow();
-    // Beside the main window, to its right, as far as the screen has room.
+    // Beside the main window, to its right, as far as the screen has room, and never taller
+    // than the screen: a large scale makes the designed default size more than it holds.
     const QRect screen = Form1.screen()->availableGeometry();
+    const int decoration = std::max(32, window.frameGeometry().height() - window.height());
     QPoint at = Form1.frameGeometry().topRight() + QPoint(8, 0);
+    int width = window.width();
     const int room = screen.right() - at.x();
     if (room < window.minimumWidth())
-      at.setX(std::max(screen.left(), screen.right() - window.width()));
+      at.setX(std::max(screen.left(), screen.right() - width));
     else
-      window.resize(std::min(window.width(), room), window.height());
+      width = std::min(width, room);
+    const int height =
+        std::max(window.minimumHeight(), std::min(window.height(), screen.height() - decoration));
+    at.setY(std::max(screen.top(), std::min(at.y(), screen.bottom() - height - decoration)));
+    window.resize(width, height);
     window.move(at);
   }
 
