@@ -18,8 +18,8 @@
 #include "cli/ExitCodes.h"
 #include "cli/OptionTables.h"
 #include "cli/RenderOptions.h"
-#include "cli/TextEscape.h"
 #include "data/ReplayStore.h"
+#include "data/TextEscape.h"
 #include "graph/ViewSession.h"
 
 namespace {
@@ -93,11 +93,11 @@ void CheckRefusal(const char* command, const Refusal& refusal) {
 void CheckParsed(std::span<const OptionSpec> table, const ParsedArguments& parsed, int argc) {
   Check(static_cast<int>(parsed.Operands.size()) < argc, "more operands than arguments");
   for (const ParsedOption& option : parsed.Options) {
-    const OptionSpec* spec = nullptr;
+    const OptionSpec* known = nullptr;
     for (const OptionSpec& s : table)
-      if (s.Id == option.Id) spec = &s;
-    Check(spec != nullptr, "an option the table does not have");
-    Check(spec->TakesValue || option.Value.empty(), "a flag with a value");
+      if (s.Id == option.Id) known = &s;
+    Check(known != nullptr, "an option the table does not have");
+    Check(known->TakesValue || option.Value.empty(), "a flag with a value");
   }
 }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "ModelRandom.h"
+
 namespace traxelo::carmodel {
 namespace {
 
@@ -23,23 +25,10 @@ constexpr double PlannedDecel = 13.5;
 constexpr double ScrubPerUnit = 0.06;
 constexpr double CooldownSeconds = 5;
 
-// Our own generator: the standard distributions differ between library versions, and the runs
-// must come out the same everywhere.
-class Random {
- public:
-  explicit Random(std::uint64_t seed)
-      : m_state(seed * 0x9E3779B97F4A7C15ull + 0x2545F4914F6CDD1Dull) {}
-  std::uint64_t Next() {
-    std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  double Uniform(double lo, double hi) { return lo + (hi - lo) * ((Next() >> 11) * 0x1.0p-53); }
-  double Normal() { return (Uniform(-1, 1) + Uniform(-1, 1) + Uniform(-1, 1)); }
-
- private:
-  std::uint64_t m_state;
+// The driver model's generator on a stream of the car model's own.
+constexpr std::uint64_t CarStream = 0x2545F4914F6CDD1Dull;
+struct Random : drivermodel::Random {
+  explicit Random(std::uint64_t seed) : drivermodel::Random(seed, CarStream) {}
 };
 
 double Drag(double v) { return 0.4 + 0.00045 * v * v; }

@@ -9,8 +9,9 @@ namespace traxelo::drivermodel {
 // samples must come out byte for byte the same everywhere.
 class Random {
  public:
-  explicit Random(std::uint64_t seed)
-      : m_state(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {}
+  /// `stream` keeps two models that take the same seed on streams of their own.
+  explicit Random(std::uint64_t seed, std::uint64_t stream = 0x632BE59BD9B4E019ull)
+      : m_state(seed * 0x9E3779B97F4A7C15ull + stream) {}
   std::uint64_t Next() {
     std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;

@@ -17,7 +17,7 @@
 #include "cli/CommandLine.h"
 #include "cli/ExitCodes.h"
 #include "cli/OptionTables.h"
-#include "cli/TextEscape.h"
+#include "data/TextEscape.h"
 #include "data/dump.h"
 
 namespace traxelo::cli {

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "cli/ExitCodes.h"
-#include "cli/TextEscape.h"
+#include "data/TextEscape.h"
 
 namespace traxelo::cli {
 namespace {

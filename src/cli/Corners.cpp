@@ -13,10 +13,10 @@
 #include "cli/CommandLine.h"
 #include "cli/ExitCodes.h"
 #include "cli/OptionTables.h"
-#include "cli/TextEscape.h"
 #include "cli/TextOutput.h"
 #include "coach/Coach.h"
 #include "coach/Report.h"
+#include "data/TextEscape.h"
 #include "data/dump.h"
 
 namespace traxelo::cli {

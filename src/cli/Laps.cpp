@@ -9,9 +9,9 @@
 #include "cli/CommandLine.h"
 #include "cli/ExitCodes.h"
 #include "cli/OptionTables.h"
-#include "cli/TextEscape.h"
 #include "cli/TextOutput.h"
 #include "coach/Laps.h"
+#include "data/TextEscape.h"
 #include "data/dump.h"
 
 namespace traxelo::cli {

@@ -16,7 +16,7 @@
 #include "cli/ExitCodes.h"
 #include "cli/Laps.h"
 #include "cli/OptionTables.h"
-#include "cli/TextEscape.h"
+#include "data/TextEscape.h"
 #include "data/dump.h"
 #include "stats/ReplayStats.h"
 

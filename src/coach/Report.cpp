@@ -6,6 +6,7 @@
 #include <map>
 
 #include "coach/TextFields.h"
+#include "data/TextEscape.h"
 
 namespace traxelo::coach {
 
@@ -78,7 +79,7 @@ std::vector<const CornerLoss*> TopOpportunities(std::span<const CornerLoss> loss
 
 std::vector<std::pair<const char*, std::string>> CornerFields(const std::string& run,
                                                               const CornerLoss& c, bool json) {
-  const auto text = [&](const std::string& s) { return json ? JsonText(s) : CsvField(s); };
+  const auto text = [&](const std::string& s) { return json ? JsonString(s) : CsvField(s); };
   const auto seconds = [&](const std::optional<double>& v) {
     return v ? FixedSeconds(*v) : std::string(json ? "null" : "");
   };

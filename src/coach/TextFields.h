@@ -5,9 +5,6 @@
 
 namespace traxelo::coach {
 
-/// A JSON string literal; bytes that are not valid UTF-8 become U+FFFD.
-std::string JsonText(std::string_view s);
-
 /// A CSV field, quoted when it holds a comma, a quote or a line break.
 std::string CsvField(std::string_view s);
 

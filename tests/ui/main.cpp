@@ -9,53 +9,23 @@ int main(int argc, char* argv[]) {
   // TRAXELO_UI_ONLY names one test class: the analysis window runs again at another scale.
   const QByteArray only = qgetenv("TRAXELO_UI_ONLY");
   int failed = 0;
-  const auto run = [&](QObject& test) {
+  // Each test object lives only while it runs, as the windows it makes do.
+  const auto run = [&]<typename Test>() {
+    Test test;
     const QByteArray name = test.metaObject()->className();
     if (only.isEmpty() || name.endsWith("::" + only)) failed += QTest::qExec(&test, argc, argv);
   };
-  {
-    traxelo::testing::MainWindowTest test;
-    run(test);
-  }
-  {
-    traxelo::testing::InfoBoxTest test;
-    run(test);
-  }
-  {
-    traxelo::testing::GraphInputTest test;
-    run(test);
-  }
-  {
-    traxelo::testing::FilesAndLegendTest test;
-    run(test);
-  }
-  {
-    traxelo::testing::AboutBoxTest test;
-    run(test);
-  }
-  {
-    traxelo::testing::AnalysisWindowTest test;
-    run(test);
-  }
-  {
-    traxelo::testing::SessionViewTest test;
-    run(test);
-  }
-  {
-    traxelo::testing::WindowKeysTest test;
-    run(test);
-  }
-  {
-    traxelo::testing::StartupTest test;
-    run(test);
-  }
-  {
-    traxelo::testing::AlignerTest test;
-    run(test);
-  }
-  {
-    traxelo::testing::CoachPanelTest test;
-    run(test);
-  }
+  using namespace traxelo::testing;
+  run.template operator()<MainWindowTest>();
+  run.template operator()<InfoBoxTest>();
+  run.template operator()<GraphInputTest>();
+  run.template operator()<FilesAndLegendTest>();
+  run.template operator()<AboutBoxTest>();
+  run.template operator()<AnalysisWindowTest>();
+  run.template operator()<SessionViewTest>();
+  run.template operator()<WindowKeysTest>();
+  run.template operator()<StartupTest>();
+  run.template operator()<AlignerTest>();
+  run.template operator()<CoachPanelTest>();
   return failed == 0 ? 0 : 1;
 }

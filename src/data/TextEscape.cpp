@@ -1,9 +1,9 @@
-#include "cli/TextEscape.h"
+#include "data/TextEscape.h"
 
 #include <cstdint>
 #include <cstdio>
 
-namespace traxelo::cli {
+namespace traxelo {
 namespace {
 
 // One piece of the text: a well-formed UTF-8 sequence (`Valid`) with its code point, or a
@@ -140,4 +140,4 @@ std::string JsonString(std::string_view text) {
   return out;
 }
 
-}  // namespace traxelo::cli
+}  // namespace traxelo

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace traxelo::cli {
+namespace traxelo {
 
 /// `text` made safe for a terminal and for one line of a table or message: control characters
 /// (C0, DEL, C1) and bytes that are not UTF-8 become backslash escapes, a backslash is doubled,
@@ -14,4 +14,4 @@ std::string EscapeText(std::string_view text);
 /// as JSON says, each byte that is not UTF-8 replaced by U+FFFD, which JSON text can carry.
 std::string JsonString(std::string_view text);
 
-}  // namespace traxelo::cli
+}  // namespace traxelo

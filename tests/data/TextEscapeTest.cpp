@@ -5,12 +5,12 @@
 
 #include <string>
 
-#include "cli/TextEscape.h"
+#include "data/TextEscape.h"
 
 namespace {
 
-using traxelo::cli::EscapeText;
-using traxelo::cli::JsonString;
+using traxelo::EscapeText;
+using traxelo::JsonString;
 
 struct Case {
   const char* What;
