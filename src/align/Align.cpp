@@ -7,16 +7,18 @@
 // (a spin, an off) its stand is cut out before the search and put back after it. Where the
 // reference's steering says nothing (a straight, the steady middle of a long corner) the path is
 // replaced by an interpolation between the places on either side, bent where the first of the
-// two cars brakes for the corner ahead, and anchored a little inside the stretches where the
-// steering changes: the warp is surest there, once it has the slope of a turn-in or an unwind to
-// hold on to, and its path is averaged over a few samples so that one noisy sample cannot pull
-// an anchor. The match says whether the two runs look like one circuit at all.
+// two cars brakes for the corner ahead (a braking both cars make, each at its own length), and
+// anchored a little inside the stretches where the steering changes: the warp is surest there, once
+// it has the slope of a turn-in or an unwind to hold on to, and its path is averaged over a few
+// samples so that one noisy sample cannot pull an anchor. The match says whether the two runs look
+// like one circuit at all.
 
 #include "align/Align.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "align/Dtw.h"
 #include "align/Features.h"
@@ -45,7 +47,10 @@ std::vector<std::uint8_t> Informative(const RaceChannels& reference, int halfWid
   for (float v : steer) sorted.push_back(std::fabs(v));
   const auto q = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() * 95 / 100);
   std::nth_element(sorted.begin(), q, sorted.end());
-  const float threshold = std::max(4.0f, 0.25f * *q);
+  // Never below what sets a kink apart from a driver's own corrections: a lone key tap leaves
+  // about 8/128 after the keys' smoothing, a kink held with one tap in every few samples, or a
+  // wheel's gentle arc, more than 14/128.
+  const float threshold = std::max(14.0f, 0.25f * *q);
   constexpr int Reach = 10;
   std::vector<std::uint8_t> informative(steer.size(), 0);
   // The range of the steering over a window, from running minima and maxima of blocks.
@@ -135,20 +140,62 @@ struct Braking {
   double Pace;  // the run's samples per reference sample before it
 };
 
+// The two cars' brakings for the same place: the reference's first firm braking in (i0, i1)
+// that the run matches with one of its own within `Pairing` of where an even pace would put it,
+// as {iB, jB}; {i1, j1} when there is none. A car may brake for a kink that the other takes
+// flat out, so the first braking of each need not be for the same corner.
+constexpr int Pairing = 3 * SamplesPerSecond / 2;
+
+std::pair<int, int> SameBraking(const RaceChannels& r, const RaceChannels& s, int i0, int i1,
+                                int j0, int j1) {
+  const double even = static_cast<double>(j1 - j0) / (i1 - i0);
+  for (int iB = BrakeOnset(r.Brake, i0, i1); iB < i1; iB = BrakeOnset(r.Brake, iB, i1)) {
+    const double guess = j0 + even * (iB - i0);
+    int jB = j1;
+    for (int k = BrakeOnset(s.Brake, j0, j1); k < j1; k = BrakeOnset(s.Brake, k, j1)) {
+      if (std::fabs(k - guess) <= Pairing &&
+          (jB == j1 || std::fabs(k - guess) < std::fabs(jB - guess)))
+        jB = k;
+    }
+    if (jB < j1) return {iB, jB};
+  }
+  return {i1, j1};
+}
+
+// How much of the straight's speed a car keeps, on average, from its braking at `onset` to the
+// stretch's end: it loses about `SpeedLossPerSecond` of it for every second its brake is on, then
+// holds the corner's speed. A driver who brakes early and long keeps less of it than one who
+// brakes late and short, and only the ratio of the two cars' shares counts.
+constexpr double SpeedLossPerSecond = 0.1;
+
+double KeptSpeed(const std::vector<float>& brake, int onset, int end) {
+  constexpr float On = 2.0f / 255;
+  int off = onset;
+  while (off < end && brake[off] > On) ++off;
+  const double braking = off - onset;
+  const double span = end - onset;
+  if (span <= 0) return 1;
+  const double loss = std::min(0.85, SpeedLossPerSecond * braking / SamplesPerSecond);
+  return 1 - loss + loss * braking / (2 * span);
+}
+
 // From the stretch (i0, i1) of the reference and (j0, j1) of the run between two places the
-// warp knows. With both cruising at a pace ratio ρ and then braking, each over the time its
-// brake is on, to the corner's speed (which a pace scales like the straight's), the braking
-// covers about h of the distance at the straight's speed, and the distances agree when
-// ρ · ((iB − i0) + h · (i1 − iB)) = (jB − j0) + h · (j1 − jB).
+// warp knows. With both cruising at a pace ratio ρ and then braking for the same corner, the
+// braking covers about h of the distance at the straight's speed (h_r for the reference, h_s for
+// the run, around 0.7 as the two brakings compare), and the distances agree when
+// ρ · ((iB − i0) + h_r · (i1 − iB)) = (jB − j0) + h_s · (j1 − jB).
 Braking BrakingZone(const RaceChannels& r, const RaceChannels& s, int i0, int i1, int j0, int j1) {
   const double even = static_cast<double>(j1 - j0) / (i1 - i0);
   Braking none{static_cast<double>(i0), static_cast<double>(j0), even};
   if (j1 <= j0) return none;
-  const int iB = BrakeOnset(r.Brake, i0, i1);
-  const int jB = BrakeOnset(s.Brake, j0, j1);
+  const auto [iB, jB] = SameBraking(r, s, i0, i1, j0, j1);
   if (iB >= i1 || jB >= j1) return none;
   constexpr double h = 0.7;
-  const double pace = ((jB - j0) + h * (j1 - jB)) / ((iB - i0) + h * (i1 - iB));
+  const double keptR = KeptSpeed(r.Brake, iB, i1);
+  const double keptS = KeptSpeed(s.Brake, jB, j1);
+  const double hR = 2 * h * keptR / (keptR + keptS);
+  const double hS = 2 * h * keptS / (keptR + keptS);
+  const double pace = ((jB - j0) + hS * (j1 - jB)) / ((iB - i0) + hR * (i1 - iB));
   // The first to brake: the reference at iB, or the run when it reaches jB.
   const double from = std::min<double>(iB, i0 + (jB - j0) / pace);
   const double at = j0 + pace * (from - i0);
