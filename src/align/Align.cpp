@@ -7,7 +7,7 @@
 // (a spin, an off) its stand is cut out before the search and put back after it. Where the
 // reference's steering says nothing (a straight, the steady middle of a long corner) the path is
 // replaced by an interpolation between the places on either side, bent where the first of the
-// two cars brakes for the corner ahead (a braking both cars make, each at its own length), and
+// two cars brakes for the corner ahead (a braking both cars make for the same corner), and
 // anchored a little inside the stretches where the steering changes: the warp is surest there, once
 // it has the slope of a turn-in or an unwind to hold on to, and its path is averaged over a few
 // samples so that one noisy sample cannot pull an anchor. The match says whether the two runs look
@@ -162,28 +162,11 @@ std::pair<int, int> SameBraking(const RaceChannels& r, const RaceChannels& s, in
   return {i1, j1};
 }
 
-// How much of the straight's speed a car keeps, on average, from its braking at `onset` to the
-// stretch's end: it loses about `SpeedLossPerSecond` of it for every second its brake is on, then
-// holds the corner's speed. A driver who brakes early and long keeps less of it than one who
-// brakes late and short, and only the ratio of the two cars' shares counts.
-constexpr double SpeedLossPerSecond = 0.1;
-
-double KeptSpeed(const std::vector<float>& brake, int onset, int end) {
-  constexpr float On = 2.0f / 255;
-  int off = onset;
-  while (off < end && brake[off] > On) ++off;
-  const double braking = off - onset;
-  const double span = end - onset;
-  if (span <= 0) return 1;
-  const double loss = std::min(0.85, SpeedLossPerSecond * braking / SamplesPerSecond);
-  return 1 - loss + loss * braking / (2 * span);
-}
-
 // From the stretch (i0, i1) of the reference and (j0, j1) of the run between two places the
-// warp knows. With both cruising at a pace ratio ρ and then braking for the same corner, the
-// braking covers about h of the distance at the straight's speed (h_r for the reference, h_s for
-// the run, around 0.7 as the two brakings compare), and the distances agree when
-// ρ · ((iB − i0) + h_r · (i1 − iB)) = (jB − j0) + h_s · (j1 − jB).
+// warp knows. With both cruising at a pace ratio ρ and then braking for the same corner, each
+// over the time its brake is on, to the corner's speed (which a pace scales like the
+// straight's), the braking covers about h of the distance at the straight's speed, and the
+// distances agree when ρ · ((iB − i0) + h · (i1 − iB)) = (jB − j0) + h · (j1 − jB).
 Braking BrakingZone(const RaceChannels& r, const RaceChannels& s, int i0, int i1, int j0, int j1) {
   const double even = static_cast<double>(j1 - j0) / (i1 - i0);
   Braking none{static_cast<double>(i0), static_cast<double>(j0), even};
@@ -191,11 +174,7 @@ Braking BrakingZone(const RaceChannels& r, const RaceChannels& s, int i0, int i1
   const auto [iB, jB] = SameBraking(r, s, i0, i1, j0, j1);
   if (iB >= i1 || jB >= j1) return none;
   constexpr double h = 0.7;
-  const double keptR = KeptSpeed(r.Brake, iB, i1);
-  const double keptS = KeptSpeed(s.Brake, jB, j1);
-  const double hR = 2 * h * keptR / (keptR + keptS);
-  const double hS = 2 * h * keptS / (keptR + keptS);
-  const double pace = ((jB - j0) + hS * (j1 - jB)) / ((iB - i0) + hR * (i1 - iB));
+  const double pace = ((jB - j0) + h * (j1 - jB)) / ((iB - i0) + h * (i1 - iB));
   // The first to brake: the reference at iB, or the run when it reaches jB.
   const double from = std::min<double>(iB, i0 + (jB - j0) / pace);
   const double at = j0 + pace * (from - i0);
