@@ -114,17 +114,17 @@ std::vector<std::uint8_t> Trimmed(std::vector<std::uint8_t> informative) {
 // to there and would bunch the whole difference at one end. A steady stretch up to the end of
 // the reference, or up to where the run ended, has no place after it: it goes on at the pace
 // of the last twenty seconds.
-// The first sample in (from, to) where the brake comes on firmly, or `to`. A light touch says
-// little: keys only press the brake once the driver wants a good part of it, a wheel's pedal
-// shows the first of it, so only a braking that reaches half the pedal within half a second
-// counts, from where it starts.
-int BrakeOnset(const std::vector<float>& brake, int from, int to) {
+// The first sample in (from, to) where the brake comes on firmly (by `firmBy`, `to` unless
+// given), or `to`. A light touch says little: keys only press the brake once the driver wants a
+// good part of it, a wheel's pedal shows the first of it, so only a braking that reaches half the
+// pedal within half a second counts, from where it starts.
+int BrakeOnset(const std::vector<float>& brake, int from, int to, int firmBy = -1) {
   constexpr float On = 4.0f / 255;
   constexpr float Firm = 0.5f;
   constexpr int Within = SamplesPerSecond / 2;
   for (int k = from + 1; k < to; ++k) {
     if (brake[k] <= On || brake[k - 1] > On) continue;
-    const int end = std::min(to, k + Within);
+    const int end = std::min(firmBy < 0 ? to : firmBy, k + Within);
     if (std::any_of(brake.begin() + k, brake.begin() + end, [](float b) { return b >= Firm; }))
       return k;
   }
@@ -151,8 +151,11 @@ std::pair<int, int> SameBraking(const RaceChannels& r, const RaceChannels& s, in
   const double even = static_cast<double>(j1 - j0) / (i1 - i0);
   for (int iB = BrakeOnset(r.Brake, i0, i1); iB < i1; iB = BrakeOnset(r.Brake, iB, i1)) {
     const double guess = j0 + even * (iB - i0);
+    // Only the run's brakings near the guess: a stretch may be long and full of them.
+    const int from = std::max(j0, static_cast<int>(guess) - Pairing - 1);
+    const int to = std::min(j1, static_cast<int>(guess) + Pairing + 2);
     int jB = j1;
-    for (int k = BrakeOnset(s.Brake, j0, j1); k < j1; k = BrakeOnset(s.Brake, k, j1)) {
+    for (int k = BrakeOnset(s.Brake, from, to, j1); k < to; k = BrakeOnset(s.Brake, k, to, j1)) {
       if (std::fabs(k - guess) <= Pairing &&
           (jB == j1 || std::fabs(k - guess) < std::fabs(jB - guess)))
         jB = k;
