@@ -142,8 +142,9 @@ struct Braking {
 
 // The two cars' brakings for the same place: the reference's first firm braking in (i0, i1)
 // that the run matches with one of its own within `Pairing` of where an even pace would put it,
-// as {iB, jB}; {i1, j1} when there is none. A car may brake for a kink that the other takes
-// flat out, so the first braking of each need not be for the same corner.
+// as {iB, jB}; each car's first when none matches ({i1, j1} when either has none). A car may
+// brake for a kink that the other takes flat out, so the first braking of each need not be for
+// the same corner.
 constexpr int Pairing = 3 * SamplesPerSecond / 2;
 
 std::pair<int, int> SameBraking(const RaceChannels& r, const RaceChannels& s, int i0, int i1,
@@ -162,7 +163,9 @@ std::pair<int, int> SameBraking(const RaceChannels& r, const RaceChannels& s, in
     }
     if (jB < j1) return {iB, jB};
   }
-  return {i1, j1};
+  // No braking of one matches one of the other's: each car's first, which bends the line where
+  // the first of them starts to slow down (for a stand, say).
+  return {BrakeOnset(r.Brake, i0, i1), BrakeOnset(s.Brake, j0, j1)};
 }
 
 // From the stretch (i0, i1) of the reference and (j0, j1) of the run between two places the

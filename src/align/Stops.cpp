@@ -15,9 +15,7 @@ constexpr int ShortestStand = 2 * SamplesPerSecond;
 // less than the other car drives in a few samples: they go with the stand, so that the warp
 // never has to follow a car many times slower than the other.
 constexpr int SlowBefore = 24;
-// Setting off from rest, a car needs more than three of its samples for every sample of a car
-// at speed (more than the warp can follow) for over two seconds.
-constexpr int SlowAfter = 72;
+constexpr int SlowAfter = 48;
 
 bool Still(const RaceChannels& c, int k) {
   return std::fabs(c.Steer[k]) <= StillSteer && c.Throttle[k] <= StillPedal &&
