@@ -10,12 +10,12 @@
 // samples over all pairs, and the worst pair's share.
 // With MISSES=1 in the environment it also lists every event placed more than 3 samples off.
 // traxelo-align-accuracy --kinds SEEDS SECONDS [KIND...]: every kind of hard pair (or those
-// named) on seeds 1 … SEEDS (or FIRST … LAST, given as FIRST-LAST): per pair the scores, the stops
-// recovered and the match; per kind the spread over the seeds. traxelo-align-accuracy --trace
-// KIND-NUMBER SEED SECONDS: every fourth (or EVERY-th, from the environment) reference sample of
-// one pair of a kind (numbered as listed by --kinds, from 0): i, j_true, j, the error, the
-// reference's steering, the run's steering at j_true, the reference's brake and the run's brake
-// at j_true.
+// named) on seeds 1 … SEEDS (or FIRST … LAST, given as FIRST-LAST): per pair the scores, the
+// stops recovered and the match; per kind the spread over the seeds.
+// traxelo-align-accuracy --trace KIND-NUMBER SEED SECONDS: every fourth (or every EVERY-th, from
+// the environment) reference sample of one pair of a kind (numbered as listed by --kinds, from
+// 0): i, j_true, j, the error, the reference's steering, the run's steering at j_true, the
+// reference's brake and the run's brake at j_true.
 
 #include <algorithm>
 #include <chrono>
