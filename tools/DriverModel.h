@@ -124,7 +124,8 @@ Pair MakeKindPair(PairKind kind, std::uint32_t seed, double raceSeconds);
 /// maps to itself, and places the run never reached map to its last sample.
 std::vector<int> TrueCorrespondence(const Run& reference, const Run& run);
 
-/// How far a correspondence is from the truth, over the reference's race part.
+/// How far a correspondence is from the truth, over the reference's race part up to the last place
+/// the run reached (beyond it the truth is only the run's last sample).
 struct Score {
   double Median = 0;      ///< median |j − j_true| in samples
   double P95 = 0;         ///< 95th percentile of |j − j_true|

@@ -98,9 +98,13 @@ Score ScoreCorrespondence(const std::vector<int>& j, const Run& reference, const
     const auto r = static_cast<std::size_t>(std::ceil(q * errors.size())) - 1;
     return static_cast<double>(errors[std::min(r, errors.size() - 1)]);
   };
+  // Where the reference has gone past the last place the run reached (it retired, or drove a
+  // lap less), the truth is only "the run's last sample": a correspondence that stops there is
+  // right by construction, and counting those samples would hide the errors before them.
+  const double reached = run.Position.empty() ? 0 : run.Position.back();
   std::vector<int> errors;
   for (int i = LeadInSamples; i < nR; ++i)
-    if (!left[i]) errors.push_back(std::abs(j[i] - truth[i]));
+    if (!left[i] && reference.Position[i] <= reached) errors.push_back(std::abs(j[i] - truth[i]));
   score.Median = rank(errors, 0.5);
   score.P95 = rank(errors, 0.95);
   // Recovered: right at the first apex after the rejoin, and staying so.
@@ -112,7 +116,6 @@ Score ScoreCorrespondence(const std::vector<int>& j, const Run& reference, const
     if (after.front() <= 8 && rank(after, 0.95) <= 8) ++score.Recovered;
   }
   // Events only where the run reached the same place.
-  const double reached = run.Position.empty() ? 0 : run.Position.back();
   int hits = 0;
   double* shares[2] = {&score.BrakeShare, &score.ApexShare};
   int which = 0;

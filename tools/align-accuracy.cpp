@@ -10,11 +10,12 @@
 // samples over all pairs, and the worst pair's share.
 // With MISSES=1 in the environment it also lists every event placed more than 3 samples off.
 // traxelo-align-accuracy --kinds SEEDS SECONDS [KIND...]: every kind of hard pair (or those
-// named) on seeds 1 … SEEDS: per pair the scores, the stops recovered and the match; per kind
-// the spread over the seeds.
-// traxelo-align-accuracy --trace KIND-NUMBER SEED SECONDS: every fourth reference sample of one
-// pair of a kind (numbered as listed by --kinds, from 0): i, j_true, j, the error, the
-// reference's steering, the run's steering at j_true and the reference's brake.
+// named) on seeds 1 … SEEDS (or FIRST … LAST, given as FIRST-LAST): per pair the scores, the
+// stops recovered and the match; per kind the spread over the seeds.
+// traxelo-align-accuracy --trace KIND-NUMBER SEED SECONDS: every fourth (or every EVERY-th, from
+// the environment) reference sample of one pair of a kind (numbered as listed by --kinds, from
+// 0): i, j_true, j, the error, the reference's steering, the run's steering at j_true, the
+// reference's brake and the run's brake at j_true.
 
 #include <algorithm>
 #include <chrono>
@@ -84,7 +85,7 @@ std::string Spread(std::vector<double> x) {
   return text;
 }
 
-int RunKinds(int seeds, double seconds, const std::vector<std::string>& only) {
+int RunKinds(int first, int last, double seconds, const std::vector<std::string>& only) {
   const bool misses = std::getenv("MISSES") != nullptr;
   std::printf("%-13s %5s %6s %6s %6s %6s %6s %5s %6s %4s %7s\n", "kind", "seed", "median", "p95",
               "share", "brakes", "apexes", "stops", "match", "conf", "ms");
@@ -93,7 +94,7 @@ int RunKinds(int seeds, double seconds, const std::vector<std::string>& only) {
     if (!only.empty() && std::find(only.begin(), only.end(), name) == only.end()) continue;
     std::vector<double> medians, p95s, shares, matches;
     int stops = 0, recovered = 0, confident = 0;
-    for (int seed = 1; seed <= seeds; ++seed) {
+    for (int seed = first; seed <= last; ++seed) {
       const auto pair = drivermodel::MakeKindPair(kind, static_cast<std::uint32_t>(seed), seconds);
       const auto t0 = std::chrono::steady_clock::now();
       const align::Alignment a = align::Align(pair.Reference.Data, pair.Other.Data);
@@ -118,7 +119,7 @@ int RunKinds(int seeds, double seconds, const std::vector<std::string>& only) {
         "== %-13s median %s  p95 %s  share %s  stops recovered %d/%d  match %s  confident "
         "%d/%d\n",
         name.c_str(), Spread(medians).c_str(), Spread(p95s).c_str(), Spread(shares).c_str(),
-        recovered, stops, Spread(matches).c_str(), confident, seeds);
+        recovered, stops, Spread(matches).c_str(), confident, last - first + 1);
   }
   return 0;
 }
@@ -133,21 +134,33 @@ int main(int argc, char** argv) {
         kind, static_cast<std::uint32_t>(std::atoi(argv[3])), std::atof(argv[4]));
     const auto a = align::Align(pair.Reference.Data, pair.Other.Data);
     const auto truth = drivermodel::TrueCorrespondence(pair.Reference, pair.Other);
-    for (std::size_t i = 0; i < truth.size(); i += 4) {
+    const char* every = std::getenv("EVERY");
+    const std::size_t step = every ? std::max(1, std::atoi(every)) : 4;
+    for (std::size_t i = 0; i < truth.size(); i += step) {
       const auto at = [](const ReplayData& d, std::size_t k) {
         return static_cast<int>(
             static_cast<std::int8_t>(d.Steering[k / SamplesPerSecond][k % SamplesPerSecond]));
       };
       const std::size_t t = static_cast<std::size_t>(truth[i]);
-      std::printf("%zu %d %d %d %d %d %d\n", i, truth[i], a.Correspondence[i],
+      const auto brakeAt = [](const ReplayData& d, std::size_t k) {
+        return static_cast<int>(d.Brakes[k / SamplesPerSecond][k % SamplesPerSecond]);
+      };
+      const bool inRun = t < static_cast<std::size_t>(pair.Other.Samples());
+      std::printf("%zu %d %d %d %d %d %d %d\n", i, truth[i], a.Correspondence[i],
                   a.Correspondence[i] - truth[i], at(pair.Reference.Data, i),
-                  t < static_cast<std::size_t>(pair.Other.Samples()) ? at(pair.Other.Data, t) : 0,
-                  pair.Reference.Data.Brakes[i / 32][i % 32]);
+                  inRun ? at(pair.Other.Data, t) : 0, brakeAt(pair.Reference.Data, i),
+                  inRun ? brakeAt(pair.Other.Data, t) : 0);
     }
     return 0;
   }
-  if (argc >= 4 && std::string_view(argv[1]) == "--kinds")
-    return RunKinds(std::atoi(argv[2]), std::atof(argv[3]), {argv + 4, argv + argc});
+  if (argc >= 4 && std::string_view(argv[1]) == "--kinds") {
+    // SEEDS is a count from 1, or a range FIRST-LAST to validate on seeds not tuned on.
+    const std::string_view seeds = argv[2];
+    const auto dash = seeds.find('-');
+    const int first = dash == std::string_view::npos ? 1 : std::atoi(argv[2]);
+    const int last = std::atoi(argv[2] + (dash == std::string_view::npos ? 0 : dash + 1));
+    return RunKinds(first, last, std::atof(argv[3]), {argv + 4, argv + argc});
+  }
   if ((argc == 4 || argc == 6) && std::string_view(argv[1]) == "--write") {
     auto pair =
         drivermodel::MakePair(9, std::atof(argv[2]), InputStyle::Wheel, InputStyle::Keyboard);

@@ -7,16 +7,18 @@
 // (a spin, an off) its stand is cut out before the search and put back after it. Where the
 // reference's steering says nothing (a straight, the steady middle of a long corner) the path is
 // replaced by an interpolation between the places on either side, bent where the first of the
-// two cars brakes for the corner ahead, and anchored a little inside the stretches where the
-// steering changes: the warp is surest there, once it has the slope of a turn-in or an unwind to
-// hold on to, and its path is averaged over a few samples so that one noisy sample cannot pull
-// an anchor. The match says whether the two runs look like one circuit at all.
+// two cars brakes for the corner ahead (a braking both cars make for the same corner), and
+// anchored a little inside the stretches where the steering changes: the warp is surest there, once
+// it has the slope of a turn-in or an unwind to hold on to, and its path is averaged over a few
+// samples so that one noisy sample cannot pull an anchor. The match says whether the two runs look
+// like one circuit at all.
 
 #include "align/Align.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "align/Dtw.h"
 #include "align/Features.h"
@@ -45,7 +47,10 @@ std::vector<std::uint8_t> Informative(const RaceChannels& reference, int halfWid
   for (float v : steer) sorted.push_back(std::fabs(v));
   const auto q = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() * 95 / 100);
   std::nth_element(sorted.begin(), q, sorted.end());
-  const float threshold = std::max(4.0f, 0.25f * *q);
+  // Never below what sets a kink apart from a driver's own corrections: a lone key tap leaves
+  // about 8/128 after the keys' smoothing, a kink held with one tap in every few samples, or a
+  // wheel's gentle arc, more than 14/128.
+  const float threshold = std::max(14.0f, 0.25f * *q);
   constexpr int Reach = 10;
   std::vector<std::uint8_t> informative(steer.size(), 0);
   // The range of the steering over a window, from running minima and maxima of blocks.
@@ -109,17 +114,17 @@ std::vector<std::uint8_t> Trimmed(std::vector<std::uint8_t> informative) {
 // to there and would bunch the whole difference at one end. A steady stretch up to the end of
 // the reference, or up to where the run ended, has no place after it: it goes on at the pace
 // of the last twenty seconds.
-// The first sample in (from, to) where the brake comes on firmly, or `to`. A light touch says
-// little: keys only press the brake once the driver wants a good part of it, a wheel's pedal
-// shows the first of it, so only a braking that reaches half the pedal within half a second
-// counts, from where it starts.
-int BrakeOnset(const std::vector<float>& brake, int from, int to) {
+// The first sample in (from, to) where the brake comes on firmly (by `firmBy`, `to` unless
+// given), or `to`. A light touch says little: keys only press the brake once the driver wants a
+// good part of it, a wheel's pedal shows the first of it, so only a braking that reaches half the
+// pedal within half a second counts, from where it starts.
+int BrakeOnset(const std::vector<float>& brake, int from, int to, int firmBy = -1) {
   constexpr float On = 4.0f / 255;
   constexpr float Firm = 0.5f;
   constexpr int Within = SamplesPerSecond / 2;
   for (int k = from + 1; k < to; ++k) {
     if (brake[k] <= On || brake[k - 1] > On) continue;
-    const int end = std::min(to, k + Within);
+    const int end = std::min(firmBy < 0 ? to : firmBy, k + Within);
     if (std::any_of(brake.begin() + k, brake.begin() + end, [](float b) { return b >= Firm; }))
       return k;
   }
@@ -135,17 +140,44 @@ struct Braking {
   double Pace;  // the run's samples per reference sample before it
 };
 
+// The two cars' brakings for the same place: the reference's first firm braking in (i0, i1)
+// that the run matches with one of its own within `Pairing` of where an even pace would put it,
+// as {iB, jB}; each car's first when none matches ({i1, j1} when either has none). A car may
+// brake for a kink that the other takes flat out, so the first braking of each need not be for
+// the same corner.
+constexpr int Pairing = 3 * SamplesPerSecond / 2;
+
+std::pair<int, int> SameBraking(const RaceChannels& r, const RaceChannels& s, int i0, int i1,
+                                int j0, int j1) {
+  const double even = static_cast<double>(j1 - j0) / (i1 - i0);
+  for (int iB = BrakeOnset(r.Brake, i0, i1); iB < i1; iB = BrakeOnset(r.Brake, iB, i1)) {
+    const double guess = j0 + even * (iB - i0);
+    // Only the run's brakings near the guess: a stretch may be long and full of them.
+    const int from = std::max(j0, static_cast<int>(guess) - Pairing - 1);
+    const int to = std::min(j1, static_cast<int>(guess) + Pairing + 2);
+    int jB = j1;
+    for (int k = BrakeOnset(s.Brake, from, to, j1); k < to; k = BrakeOnset(s.Brake, k, to, j1)) {
+      if (std::fabs(k - guess) <= Pairing &&
+          (jB == j1 || std::fabs(k - guess) < std::fabs(jB - guess)))
+        jB = k;
+    }
+    if (jB < j1) return {iB, jB};
+  }
+  // No braking of one matches one of the other's: each car's first, which bends the line where
+  // the first of them starts to slow down (for a stand, say).
+  return {BrakeOnset(r.Brake, i0, i1), BrakeOnset(s.Brake, j0, j1)};
+}
+
 // From the stretch (i0, i1) of the reference and (j0, j1) of the run between two places the
-// warp knows. With both cruising at a pace ratio ρ and then braking, each over the time its
-// brake is on, to the corner's speed (which a pace scales like the straight's), the braking
-// covers about h of the distance at the straight's speed, and the distances agree when
-// ρ · ((iB − i0) + h · (i1 − iB)) = (jB − j0) + h · (j1 − jB).
+// warp knows. With both cruising at a pace ratio ρ and then braking for the same corner, each
+// over the time its brake is on, to the corner's speed (which a pace scales like the
+// straight's), the braking covers about h of the distance at the straight's speed, and the
+// distances agree when ρ · ((iB − i0) + h · (i1 − iB)) = (jB − j0) + h · (j1 − jB).
 Braking BrakingZone(const RaceChannels& r, const RaceChannels& s, int i0, int i1, int j0, int j1) {
   const double even = static_cast<double>(j1 - j0) / (i1 - i0);
   Braking none{static_cast<double>(i0), static_cast<double>(j0), even};
   if (j1 <= j0) return none;
-  const int iB = BrakeOnset(r.Brake, i0, i1);
-  const int jB = BrakeOnset(s.Brake, j0, j1);
+  const auto [iB, jB] = SameBraking(r, s, i0, i1, j0, j1);
   if (iB >= i1 || jB >= j1) return none;
   constexpr double h = 0.7;
   const double pace = ((jB - j0) + h * (j1 - jB)) / ((iB - i0) + h * (i1 - iB));

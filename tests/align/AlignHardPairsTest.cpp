@@ -35,7 +35,7 @@ struct Limits {
   double Share;  // of brake onsets and apexes within 3 samples
 };
 
-constexpr Limits Calm = {2, 8, 0.85};
+constexpr Limits Calm = {2, 8, 0.90};
 constexpr Limits Slow = {4, 14, 0.75};
 
 struct HardCase {
@@ -48,11 +48,20 @@ struct HardCase {
 constexpr double RaceSeconds = 120;
 
 const HardCase Cases[] = {
-    {PairKind::RunStops, 1, Calm},       {PairKind::RunStops, 4, Calm},
-    {PairKind::ReferenceStops, 1, Calm}, {PairKind::ReferenceStops, 4, Calm},
-    {PairKind::Slower, 2, Slow},         {PairKind::Slower, 4, Slow},
-    {PairKind::Kinks, 2, Calm},          {PairKind::Kinks, 4, Calm},
-    {PairKind::Retires, 1, Calm},        {PairKind::Retires, 3, Calm},
+    {PairKind::RunStops, 1, Calm},
+    {PairKind::RunStops, 4, Calm},
+    {PairKind::ReferenceStops, 1, Calm},
+    {PairKind::ReferenceStops, 4, Calm},
+    {PairKind::Slower, 2, Slow},
+    {PairKind::Slower, 4, Slow},
+    {PairKind::Kinks, 2, Calm},
+    {PairKind::Kinks, 4, Calm},
+    // A reference on keys, kinks: a lone key tap once held the path as if it marked a place.
+    {PairKind::Kinks, 6, Calm},
+    // A braking for a kink that the other car takes flat out once bent a whole straight.
+    {PairKind::Kinks, 16, Calm},
+    {PairKind::Retires, 1, Calm},
+    {PairKind::Retires, 3, Calm},
 };
 
 using Answer = std::function<std::vector<int>(const Pair&)>;
