@@ -302,6 +302,21 @@ double MatchAlong(const std::vector<int>& path, const Features& r, const Feature
   return share * share * agreement;
 }
 
+// The pedals of a car slowing down to a stand and setting off from it: seconds of braking and
+// of throttle from rest where the other car drives on at speed. They say nothing of the place,
+// and matching them with the other car's own brakings pulls the path a corner off.
+constexpr int PedalsAroundStand = 8 * SamplesPerSecond;
+
+void DistrustPedalsAroundStands(Features& f, const WithoutStops& cut) {
+  const int n = f.Size();
+  for (int c = 0; c < static_cast<int>(cut.Kept.size()); ++c) {
+    if (cut.End(c) <= cut.Sample(c) + 1) continue;
+    if (f.PedalTrust.empty()) f.PedalTrust.assign(static_cast<std::size_t>(n), 1.0f);
+    std::fill(f.PedalTrust.begin() + std::max(0, c - PedalsAroundStand),
+              f.PedalTrust.begin() + std::min(n, c + PedalsAroundStand), 0.0f);
+  }
+}
+
 struct RaceResult {
   std::vector<int> Path;  // the run's race sample for every race sample of the reference
   double Match = 0;
@@ -317,6 +332,8 @@ RaceResult WarpRace(const ReplayData& reference, const ReplayData& run) {
   s.reserve(CoarseLevel + 1);
   r.push_back(BaseFeatures(rCut.Channels, halfWidth));
   s.push_back(BaseFeatures(sCut.Channels, halfWidth));
+  DistrustPedalsAroundStands(r[0], rCut);
+  DistrustPedalsAroundStands(s[0], sCut);
   while (static_cast<int>(r.size()) <= CoarseLevel) {
     r.push_back(Halve(r.back()));
     s.push_back(Halve(s.back()));
