@@ -188,8 +188,72 @@ Braking BrakingZone(const RaceChannels& r, const RaceChannels& s, int i0, int i1
   return {from, at, pace};
 }
 
+// The kept samples of a cut race part that stand for a stand.
+std::vector<int> StandsOf(const WithoutStops& cut) {
+  std::vector<int> at;
+  for (int c = 0; c < static_cast<int>(cut.Kept.size()); ++c)
+    if (cut.End(c) > cut.Sample(c) + 1) at.push_back(c);
+  return at;
+}
+
+// A car setting off from rest is slow for seconds after its stand and only gradually gets back
+// to its pace: the run gains or loses on the reference most at first, then less and less, so a
+// steady stretch just after a stand of either car is not filled evenly. The run keeps the pace
+// it has after the stretch, plus a share of the rest that dies away at this rate from where
+// the car set off.
+constexpr double SettingOffSeconds = 3;
+constexpr int AfterStand = 6 * SamplesPerSecond;
+constexpr int PaceAfter = 10 * SamplesPerSecond;
+
+// The reference sample where the car of either run set off, if no longer than `AfterStand`
+// before `from`; -1 if none. A stand inside the stretch does not count: where the warp does not
+// hold the place, nothing says when the other car passed it.
+struct SetOff {
+  int At = -1;       // the reference sample; -1: none
+  bool Run = false;  // the run's car set off (it gains at first), else the reference's
+};
+
+SetOff SetOffBefore(const std::vector<int>& path, int from, const std::vector<int>& refStands,
+                    const std::vector<int>& runStands) {
+  SetOff off;
+  for (const int c : refStands)
+    if (c >= from - AfterStand && c <= from && c > off.At) off = {c, false};
+  for (const int c : runStands) {
+    if (c > path[from]) continue;
+    const int k =
+        static_cast<int>(std::lower_bound(path.begin(), path.begin() + from, c) - path.begin());
+    if (k >= from - AfterStand && k > off.At) off = {k, true};
+  }
+  return off;
+}
+
+// The steady stretch (i0, e) after the car of either run set off at reference sample `off`.
+bool FillAfterSetOff(std::vector<int>& path, int i0, int e, SetOff setOff) {
+  const int off = setOff.At;
+  const int n = static_cast<int>(path.size());
+  const int span = std::min(PaceAfter, n - 1 - e);
+  const double even = static_cast<double>(path[e] - path[i0]) / (e - i0);
+  double pace =
+      span >= 2 * SamplesPerSecond ? static_cast<double>(path[e + span] - path[e]) / span : even;
+  pace = std::clamp(pace, 0.5 * even, 2.0 * even);
+  const double tau = SettingOffSeconds * SamplesPerSecond;
+  const auto left = [&](int k) { return std::exp(-std::max(0, k - off) / tau); };
+  const double share = left(i0) - left(e);
+  if (share < 0.3) return false;
+  const double rest = (path[e] - path[i0] - pace * (e - i0)) / share;
+  // The run's samples run ahead of an even pace while its car is the slow one, behind while the
+  // reference's is; and a car gets going within seconds. Otherwise the pace after the stretch
+  // was not the one on it (a slow corner, say), and nothing better than even is known.
+  if ((rest > 0) != setOff.Run || std::fabs(rest) > tau * even) return false;
+  for (int k = i0 + 1; k < e; ++k)
+    path[k] =
+        static_cast<int>(std::nearbyint(path[i0] + pace * (k - i0) + rest * (left(i0) - left(k))));
+  return true;
+}
+
 void FillSteady(std::vector<int>& path, std::vector<std::uint8_t> informative, int runLast,
-                const RaceChannels& r, const RaceChannels& sRun) {
+                const RaceChannels& r, const RaceChannels& sRun, const std::vector<int>& refStands,
+                const std::vector<int>& runStands) {
   const int n = static_cast<int>(path.size());
   constexpr int ShortestSteady = 12;
   informative[0] = 1;
@@ -206,7 +270,10 @@ void FillSteady(std::vector<int>& path, std::vector<std::uint8_t> informative, i
     int f = e;
     while (f < n && informative[f]) ++f;
     const bool pastRun = e < n && runEnd < f;
-    if (e < n && !pastRun && e - i >= ShortestSteady) {
+    const SetOff off =
+        e < n && !pastRun ? SetOffBefore(path, i - 1, refStands, runStands) : SetOff{};
+    if (off.At >= 0 && e - i >= ShortestSteady && FillAfterSetOff(path, i - 1, e, off)) {
+    } else if (e < n && !pastRun && e - i >= ShortestSteady) {
       const double a = path[i - 1];
       const double b = path[e];
       const Braking zone = BrakingZone(r, sRun, i - 1, e, path[i - 1], path[e]);
@@ -256,17 +323,11 @@ constexpr int AroundStand = 8 * SamplesPerSecond;
 std::vector<std::uint8_t> NearStands(const std::vector<int>& path, const WithoutStops& r,
                                      const WithoutStops& s) {
   std::vector<std::uint8_t> aside(path.size(), 0);
-  const auto standsOf = [](const WithoutStops& cut) {
-    std::vector<int> at;
-    for (int c = 0; c < static_cast<int>(cut.Kept.size()); ++c)
-      if (cut.End(c) > cut.Sample(c) + 1) at.push_back(c);
-    return at;
-  };
   const int n = static_cast<int>(path.size());
-  for (const int c : standsOf(r))
+  for (const int c : StandsOf(r))
     std::fill(aside.begin() + std::max(0, c - AroundStand),
               aside.begin() + std::min(n, c + AroundStand), 1);
-  const std::vector<int> runStands = standsOf(s);
+  const std::vector<int> runStands = StandsOf(s);
   for (int c = 0; c < n && !runStands.empty(); ++c) {
     const auto it = std::lower_bound(runStands.begin(), runStands.end(), path[c] - AroundStand);
     if (it != runStands.end() && *it < path[c] + AroundStand) aside[c] = 1;
@@ -349,7 +410,7 @@ RaceResult WarpRace(const ReplayData& reference, const ReplayData& run) {
   RaceResult result;
   path = SmoothOffsets(path);
   FillSteady(path, Trimmed(Informative(rCut.Channels, halfWidth)), s[0].Size() - 1, rCut.Channels,
-             sCut.Channels);
+             sCut.Channels, StandsOf(rCut), StandsOf(sCut));
   // On the final path: the warp's own bends fit any steering a little.
   result.Match = MatchAlong(path, r[0], s[0], NearStands(path, rCut, sCut));
   const int raceSamples = reference.Seconds * SamplesPerSecond - LeadInSamples;
