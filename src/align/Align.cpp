@@ -251,6 +251,34 @@ bool FillAfterSetOff(std::vector<int>& path, int i0, int e, SetOff setOff) {
   return true;
 }
 
+// A steady stretch (i0, i1) in which the reference slows down to a stand at c and sets off
+// again, while the run drives on at its own pace: the reference's seconds of braking and of
+// getting going cover only part of the distance they would at speed. Braking at an even rate
+// from the last braking onset before the stand covers half; the setting off makes up its speed
+// at the rate of `FillAfterSetOff`, from where the kept samples resume.
+bool FillAroundStand(std::vector<int>& path, const std::vector<float>& brake, int i0, int i1,
+                     int c) {
+  int iB = c;
+  for (int k = BrakeOnset(brake, i0, c); k < c; k = BrakeOnset(brake, k, c)) iB = k;
+  const double tau = SettingOffSeconds * SamplesPerSecond;
+  const double stillSlow = std::exp(-1.5 * SamplesPerSecond / tau);
+  const auto distance = [&](int k) {
+    if (k <= iB) return static_cast<double>(k - i0);
+    const double u = static_cast<double>(std::min(k, c) - iB) / std::max(1, c - iB);
+    double x = (iB - i0) + (c - iB) * (u - u * u / 2);
+    if (k > c) x += (k - c) - tau * stillSlow * (1 - std::exp(-(k - c) / tau));
+    return x;
+  };
+  const double whole = distance(i1);
+  const double even = static_cast<double>(path[i1] - path[i0]) / (i1 - i0);
+  if (whole <= 0 || path[i1] <= path[i0]) return false;
+  const double pace = (path[i1] - path[i0]) / whole;
+  if (!(pace > 0.5 * even && pace < 2 * even)) return false;
+  for (int k = i0 + 1; k < i1; ++k)
+    path[k] = static_cast<int>(std::nearbyint(path[i0] + pace * distance(k)));
+  return true;
+}
+
 void FillSteady(std::vector<int>& path, std::vector<std::uint8_t> informative, int runLast,
                 const RaceChannels& r, const RaceChannels& sRun, const std::vector<int>& refStands,
                 const std::vector<int>& runStands) {
@@ -272,7 +300,11 @@ void FillSteady(std::vector<int>& path, std::vector<std::uint8_t> informative, i
     const bool pastRun = e < n && runEnd < f;
     const SetOff off =
         e < n && !pastRun ? SetOffBefore(path, i - 1, refStands, runStands) : SetOff{};
-    if (off.At >= 0 && e - i >= ShortestSteady && FillAfterSetOff(path, i - 1, e, off)) {
+    const auto stand =
+        std::find_if(refStands.begin(), refStands.end(), [&](int c) { return c > i - 1 && c < e; });
+    if (e < n && !pastRun && stand != refStands.end() &&
+        FillAroundStand(path, r.Brake, i - 1, e, *stand)) {
+    } else if (off.At >= 0 && e - i >= ShortestSteady && FillAfterSetOff(path, i - 1, e, off)) {
     } else if (e < n && !pastRun && e - i >= ShortestSteady) {
       const double a = path[i - 1];
       const double b = path[e];
