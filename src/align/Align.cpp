@@ -215,16 +215,18 @@ struct SetOff {
 
 SetOff SetOffBefore(const std::vector<int>& path, int from, const std::vector<int>& refStands,
                     const std::vector<int>& runStands) {
-  SetOff off;
+  SetOff ref, run;
   for (const int c : refStands)
-    if (c >= from - AfterStand && c <= from && c > off.At) off = {c, false};
+    if (c >= from - AfterStand && c <= from) ref = {c, false};
   for (const int c : runStands) {
     if (c > path[from]) continue;
     const int k =
         static_cast<int>(std::lower_bound(path.begin(), path.begin() + from, c) - path.begin());
-    if (k >= from - AfterStand && k > off.At) off = {k, true};
+    if (k >= from - AfterStand) run = {k, true};
   }
-  return off;
+  // Both cars getting going there (side by side, or identical runs): neither gains.
+  if (ref.At >= 0 && run.At >= 0) return {};
+  return ref.At >= 0 ? ref : run;
 }
 
 // The steady stretch (i0, e) after the car of either run set off at reference sample `off`.
@@ -302,7 +304,10 @@ void FillSteady(std::vector<int>& path, std::vector<std::uint8_t> informative, i
         e < n && !pastRun ? SetOffBefore(path, i - 1, refStands, runStands) : SetOff{};
     const auto stand =
         std::find_if(refStands.begin(), refStands.end(), [&](int c) { return c > i - 1 && c < e; });
-    if (e < n && !pastRun && stand != refStands.end() &&
+    const bool runStandsToo = std::any_of(runStands.begin(), runStands.end(), [&](int c) {
+      return c >= path[i - 1] && c <= path[std::min(e, n - 1)];
+    });
+    if (e < n && !pastRun && stand != refStands.end() && !runStandsToo &&
         FillAroundStand(path, r.Brake, i - 1, e, *stand)) {
     } else if (off.At >= 0 && e - i >= ShortestSteady && FillAfterSetOff(path, i - 1, e, off)) {
     } else if (e < n && !pastRun && e - i >= ShortestSteady) {
