@@ -22,6 +22,7 @@
 
 #include "align/Dtw.h"
 #include "align/Features.h"
+#include "align/Match.h"
 #include "align/Stops.h"
 
 namespace traxelo::align {
@@ -188,8 +189,94 @@ Braking BrakingZone(const RaceChannels& r, const RaceChannels& s, int i0, int i1
   return {from, at, pace};
 }
 
+// A car setting off from rest is slow for seconds after its stand and only gradually gets back
+// to its pace: the run gains or loses on the reference most at first, then less and less, so a
+// steady stretch just after a stand of either car is not filled evenly. The run keeps the pace
+// it has after the stretch, plus a share of the rest that dies away at this rate from where
+// the car set off.
+constexpr double SettingOffSeconds = 3;
+constexpr int AfterStand = 6 * SamplesPerSecond;
+constexpr int PaceAfter = 10 * SamplesPerSecond;
+
+// The reference sample where the car of either run set off, if no longer than `AfterStand`
+// before `from`; -1 if none. A stand inside the stretch does not count: where the warp does not
+// hold the place, nothing says when the other car passed it.
+struct SetOff {
+  int At = -1;       // the reference sample; -1: none
+  bool Run = false;  // the run's car set off (it gains at first), else the reference's
+};
+
+SetOff SetOffBefore(const std::vector<int>& path, int from, const std::vector<int>& refStands,
+                    const std::vector<int>& runStands) {
+  SetOff ref, run;
+  for (const int c : refStands)
+    if (c >= from - AfterStand && c <= from) ref = {c, false};
+  for (const int c : runStands) {
+    if (c > path[from]) continue;
+    const int k =
+        static_cast<int>(std::lower_bound(path.begin(), path.begin() + from, c) - path.begin());
+    if (k >= from - AfterStand) run = {k, true};
+  }
+  // Both cars getting going there (side by side, or identical runs): neither gains.
+  if (ref.At >= 0 && run.At >= 0) return {};
+  return ref.At >= 0 ? ref : run;
+}
+
+// The steady stretch (i0, e) after the car of either run set off at reference sample `off`.
+bool FillAfterSetOff(std::vector<int>& path, int i0, int e, SetOff setOff) {
+  const int off = setOff.At;
+  const int n = static_cast<int>(path.size());
+  const int span = std::min(PaceAfter, n - 1 - e);
+  const double even = static_cast<double>(path[e] - path[i0]) / (e - i0);
+  double pace =
+      span >= 2 * SamplesPerSecond ? static_cast<double>(path[e + span] - path[e]) / span : even;
+  pace = std::clamp(pace, 0.5 * even, 2.0 * even);
+  const double tau = SettingOffSeconds * SamplesPerSecond;
+  const auto left = [&](int k) { return std::exp(-std::max(0, k - off) / tau); };
+  const double share = left(i0) - left(e);
+  if (share < 0.3) return false;
+  const double rest = (path[e] - path[i0] - pace * (e - i0)) / share;
+  // The run's samples run ahead of an even pace while its car is the slow one, behind while the
+  // reference's is; and a car gets going within seconds. Otherwise the pace after the stretch
+  // was not the one on it (a slow corner, say), and nothing better than even is known.
+  if ((rest > 0) != setOff.Run || std::fabs(rest) > tau * even) return false;
+  for (int k = i0 + 1; k < e; ++k)
+    path[k] =
+        static_cast<int>(std::nearbyint(path[i0] + pace * (k - i0) + rest * (left(i0) - left(k))));
+  return true;
+}
+
+// A steady stretch (i0, i1) in which the reference slows down to a stand at c and sets off
+// again, while the run drives on at its own pace: the reference's seconds of braking and of
+// getting going cover only part of the distance they would at speed. Braking at an even rate
+// from the last braking onset before the stand covers half; the setting off makes up its speed
+// at the rate of `FillAfterSetOff`, from where the kept samples resume.
+bool FillAroundStand(std::vector<int>& path, const std::vector<float>& brake, int i0, int i1,
+                     int c) {
+  int iB = c;
+  for (int k = BrakeOnset(brake, i0, c); k < c; k = BrakeOnset(brake, k, c)) iB = k;
+  const double tau = SettingOffSeconds * SamplesPerSecond;
+  const double stillSlow = std::exp(-1.5 * SamplesPerSecond / tau);
+  const auto distance = [&](int k) {
+    if (k <= iB) return static_cast<double>(k - i0);
+    const double u = static_cast<double>(std::min(k, c) - iB) / std::max(1, c - iB);
+    double x = (iB - i0) + (c - iB) * (u - u * u / 2);
+    if (k > c) x += (k - c) - tau * stillSlow * (1 - std::exp(-(k - c) / tau));
+    return x;
+  };
+  const double whole = distance(i1);
+  const double even = static_cast<double>(path[i1] - path[i0]) / (i1 - i0);
+  if (whole <= 0 || path[i1] <= path[i0]) return false;
+  const double pace = (path[i1] - path[i0]) / whole;
+  if (!(pace > 0.5 * even && pace < 2 * even)) return false;
+  for (int k = i0 + 1; k < i1; ++k)
+    path[k] = static_cast<int>(std::nearbyint(path[i0] + pace * distance(k)));
+  return true;
+}
+
 void FillSteady(std::vector<int>& path, std::vector<std::uint8_t> informative, int runLast,
-                const RaceChannels& r, const RaceChannels& sRun) {
+                const RaceChannels& r, const RaceChannels& sRun, const std::vector<int>& refStands,
+                const std::vector<int>& runStands) {
   const int n = static_cast<int>(path.size());
   constexpr int ShortestSteady = 12;
   informative[0] = 1;
@@ -206,7 +293,17 @@ void FillSteady(std::vector<int>& path, std::vector<std::uint8_t> informative, i
     int f = e;
     while (f < n && informative[f]) ++f;
     const bool pastRun = e < n && runEnd < f;
-    if (e < n && !pastRun && e - i >= ShortestSteady) {
+    const SetOff off =
+        e < n && !pastRun ? SetOffBefore(path, i - 1, refStands, runStands) : SetOff{};
+    const auto stand =
+        std::find_if(refStands.begin(), refStands.end(), [&](int c) { return c > i - 1 && c < e; });
+    const bool runStandsToo = std::any_of(runStands.begin(), runStands.end(), [&](int c) {
+      return c >= path[i - 1] && c <= path[std::min(e, n - 1)];
+    });
+    if (e < n && !pastRun && stand != refStands.end() && !runStandsToo &&
+        FillAroundStand(path, r.Brake, i - 1, e, *stand)) {
+    } else if (off.At >= 0 && e - i >= ShortestSteady && FillAfterSetOff(path, i - 1, e, off)) {
+    } else if (e < n && !pastRun && e - i >= ShortestSteady) {
       const double a = path[i - 1];
       const double b = path[e];
       const Braking zone = BrakingZone(r, sRun, i - 1, e, path[i - 1], path[e]);
@@ -230,76 +327,19 @@ void FillSteady(std::vector<int>& path, std::vector<std::uint8_t> informative, i
   }
 }
 
-// The correlation of one feature of the two runs along the path, up to where the run ends; none
-// over less than two seconds.
-double Correlation(const std::vector<int>& path, const std::vector<float>& rx,
-                   const std::vector<float>& sx, int runLast,
-                   const std::vector<std::uint8_t>& aside) {
-  double n = 0, sr = 0, ss = 0, srr = 0, sss = 0, srs = 0;
-  for (std::size_t c = 0; c < path.size() && path[c] < runLast; ++c) {
-    if (aside[c]) continue;
-    const double a = rx[c];
-    const double b = sx[static_cast<std::size_t>(path[c])];
-    n += 1, sr += a, ss += b, srr += a * a, sss += b * b, srs += a * b;
+// The pedals of a car slowing down to a stand and setting off from it: seconds of braking and
+// of throttle from rest where the other car drives on at speed. They say nothing of the place,
+// and matching them with the other car's own brakings pulls the path a corner off.
+constexpr int PedalsAroundStand = 8 * SamplesPerSecond;
+
+void DistrustPedalsAroundStands(Features& f, const WithoutStops& cut) {
+  const int n = f.Size();
+  for (int c = 0; c < static_cast<int>(cut.Kept.size()); ++c) {
+    if (cut.End(c) <= cut.Sample(c) + 1) continue;
+    if (f.PedalTrust.empty()) f.PedalTrust.assign(static_cast<std::size_t>(n), 1.0f);
+    std::fill(f.PedalTrust.begin() + std::max(0, c - PedalsAroundStand),
+              f.PedalTrust.begin() + std::min(n, c + PedalsAroundStand), 0.0f);
   }
-  if (n < 2 * SamplesPerSecond) return 0;
-  const double vr = srr - sr * sr / n;
-  const double vs = sss - ss * ss / n;
-  if (vr <= 0 || vs <= 0) return 0;
-  return (srs - sr * ss / n) / std::sqrt(vr * vs);
-}
-
-// Where a car slows down for a stand and gets going again from rest, the other drives on: the
-// inputs cannot agree there, however right the place.
-constexpr int AroundStand = 8 * SamplesPerSecond;
-
-std::vector<std::uint8_t> NearStands(const std::vector<int>& path, const WithoutStops& r,
-                                     const WithoutStops& s) {
-  std::vector<std::uint8_t> aside(path.size(), 0);
-  const auto standsOf = [](const WithoutStops& cut) {
-    std::vector<int> at;
-    for (int c = 0; c < static_cast<int>(cut.Kept.size()); ++c)
-      if (cut.End(c) > cut.Sample(c) + 1) at.push_back(c);
-    return at;
-  };
-  const int n = static_cast<int>(path.size());
-  for (const int c : standsOf(r))
-    std::fill(aside.begin() + std::max(0, c - AroundStand),
-              aside.begin() + std::min(n, c + AroundStand), 1);
-  const std::vector<int> runStands = standsOf(s);
-  for (int c = 0; c < n && !runStands.empty(); ++c) {
-    const auto it = std::lower_bound(runStands.begin(), runStands.end(), path[c] - AroundStand);
-    if (it != runStands.end() && *it < path[c] + AroundStand) aside[c] = 1;
-  }
-  return aside;
-}
-
-// How far apart the places may be taken to measure the pace, and the pace (the run's seconds
-// per second of the reference) that two drivers on one circuit keep over such a stretch: a
-// quarter slower or faster with room to spare. A warp through runs of different circuits bends
-// far outside it to fit one corner onto another.
-constexpr int PaceHalfSpan = 2 * SamplesPerSecond;
-constexpr double SlowestPace = 1.6;
-constexpr double FastestPace = 0.6;
-
-double MatchAlong(const std::vector<int>& path, const Features& r, const Features& s,
-                  const std::vector<std::uint8_t>& aside) {
-  const int runLast = s.Size() - 1;
-  const int n = static_cast<int>(path.size());
-  double plausible = 0, spans = 0;
-  for (int c = PaceHalfSpan; c + PaceHalfSpan < n && path[c + PaceHalfSpan] < runLast; ++c) {
-    if (aside[c]) continue;
-    const double pace = (path[c + PaceHalfSpan] - path[c - PaceHalfSpan]) / (2.0 * PaceHalfSpan);
-    spans += 1;
-    plausible += pace > FastestPace && pace < SlowestPace;
-  }
-  if (spans == 0) return 0;
-  double agreement = 0;
-  for (const auto channel :
-       {&Features::Steer, &Features::Turn, &Features::Throttle, &Features::Brake})
-    agreement += std::max(0.0, Correlation(path, r.*channel, s.*channel, runLast, aside)) / 4;
-  const double share = plausible / spans;
-  return share * share * agreement;
 }
 
 struct RaceResult {
@@ -317,6 +357,8 @@ RaceResult WarpRace(const ReplayData& reference, const ReplayData& run) {
   s.reserve(CoarseLevel + 1);
   r.push_back(BaseFeatures(rCut.Channels, halfWidth));
   s.push_back(BaseFeatures(sCut.Channels, halfWidth));
+  DistrustPedalsAroundStands(r[0], rCut);
+  DistrustPedalsAroundStands(s[0], sCut);
   while (static_cast<int>(r.size()) <= CoarseLevel) {
     r.push_back(Halve(r.back()));
     s.push_back(Halve(s.back()));
@@ -332,9 +374,9 @@ RaceResult WarpRace(const ReplayData& reference, const ReplayData& run) {
   RaceResult result;
   path = SmoothOffsets(path);
   FillSteady(path, Trimmed(Informative(rCut.Channels, halfWidth)), s[0].Size() - 1, rCut.Channels,
-             sCut.Channels);
+             sCut.Channels, StandsOf(rCut), StandsOf(sCut));
   // On the final path: the warp's own bends fit any steering a little.
-  result.Match = MatchAlong(path, r[0], s[0], NearStands(path, rCut, sCut));
+  result.Match = MatchAlong(path, r[0], s[0], rCut, sCut);
   const int raceSamples = reference.Seconds * SamplesPerSecond - LeadInSamples;
   result.Path = Uncut(path, rCut, sCut, raceSamples);
   return result;

@@ -97,7 +97,9 @@ std::vector<int> Warp(const Features& r, const Features& s, Band& band, Weights 
     float c =
         w.Steer * std::fabs(r.Steer[i] - s.Steer[j]) + w.Turn * std::fabs(r.Turn[i] - s.Turn[j]);
     if (w.Pedals > 0) {
-      c += w.Pedals *
+      const float trust = std::min(r.PedalTrust.empty() ? 1.0f : r.PedalTrust[i],
+                                   s.PedalTrust.empty() ? 1.0f : s.PedalTrust[j]);
+      c += w.Pedals * trust *
            (std::fabs(r.Throttle[i] - s.Throttle[j]) + std::fabs(r.Brake[i] - s.Brake[j]));
     }
     return c;

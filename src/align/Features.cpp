@@ -132,8 +132,22 @@ Features BaseFeatures(const RaceChannels& d, int halfWidth) {
 }
 
 Features Halve(const Features& f) {
-  return {HalveChannel(f.Steer), HalveChannel(f.Turn), HalveChannel(f.Throttle),
-          HalveChannel(f.Brake)};
+  Features out{HalveChannel(f.Steer),
+               HalveChannel(f.Turn),
+               HalveChannel(f.Throttle),
+               HalveChannel(f.Brake),
+               {}};
+  // A cell that holds any untrusted sample is untrusted.
+  if (!f.PedalTrust.empty()) {
+    out.PedalTrust.resize((f.PedalTrust.size() + 1) / 2);
+    for (std::size_t i = 0; i < out.PedalTrust.size(); ++i) {
+      const std::size_t a = 2 * i;
+      out.PedalTrust[i] = a + 1 < f.PedalTrust.size()
+                              ? std::min(f.PedalTrust[a], f.PedalTrust[a + 1])
+                              : f.PedalTrust[a];
+    }
+  }
+  return out;
 }
 
 }  // namespace traxelo::align

@@ -23,6 +23,9 @@ struct Features {
   std::vector<float> Turn;      ///< its rate of change, likewise normalised
   std::vector<float> Throttle;  ///< 0 … 1, smoothed
   std::vector<float> Brake;     ///< 0 … 1, smoothed
+  /// 1 where the pedals say something of the place, 0 around a stand (slowing down to it and
+  /// setting off from it, which the other car does not do there); empty: 1 everywhere
+  std::vector<float> PedalTrust;
   int Size() const { return static_cast<int>(Steer.size()); }
 };
 

@@ -59,6 +59,13 @@ WithoutStops CutStops(RaceChannels channels) {
   return out;
 }
 
+std::vector<int> StandsOf(const WithoutStops& cut) {
+  std::vector<int> at;
+  for (int c = 0; c < static_cast<int>(cut.Kept.size()); ++c)
+    if (cut.End(c) > cut.Sample(c) + 1) at.push_back(c);
+  return at;
+}
+
 std::vector<int> Uncut(const std::vector<int>& path, const WithoutStops& reference,
                        const WithoutStops& run, int referenceSamples) {
   if (reference.Kept.empty() && run.Kept.empty()) return path;

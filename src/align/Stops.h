@@ -25,6 +25,9 @@ struct WithoutStops {
 /// for at least two seconds. A car at racing speed is never on neither pedal for that long.
 WithoutStops CutStops(RaceChannels channels);
 
+/// The kept samples of a cut race part that stand for a stand, in order.
+std::vector<int> StandsOf(const WithoutStops& cut);
+
 /// The correspondence of the race parts from one of the cut ones (`path`: the run's kept sample
 /// for each of the reference's): through a stand of the reference the run waits, through a
 /// stand of both they stand side by side.

@@ -52,6 +52,12 @@ const HardCase Cases[] = {
     {PairKind::RunStops, 4, Calm},
     {PairKind::ReferenceStops, 1, Calm},
     {PairKind::ReferenceStops, 4, Calm},
+    // Setting off from rest just before a corner's exit: an even pace over the straight after
+    // it ran seconds behind the car that was getting back up to speed.
+    {PairKind::RunStops, 17, Calm},
+    // The long braking down to a stand was matched with the other car's braking a corner away.
+    {PairKind::ReferenceStops, 2, Calm},
+    {PairKind::ReferenceStops, 8, Calm},
     {PairKind::Slower, 2, Slow},
     {PairKind::Slower, 4, Slow},
     {PairKind::Kinks, 2, Calm},

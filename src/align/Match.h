@@ -1,0 +1,16 @@
+#pragma once
+
+#include <vector>
+
+#include "align/Features.h"
+#include "align/Stops.h"
+
+namespace traxelo::align {
+
+/// The match of two cut race parts along `path` (the run's kept sample for each of the
+/// reference's), as `Alignment::Match` describes it; the seconds around either car's stands
+/// are left out.
+double MatchAlong(const std::vector<int>& path, const Features& r, const Features& s,
+                  const WithoutStops& rCut, const WithoutStops& sCut);
+
+}  // namespace traxelo::align
