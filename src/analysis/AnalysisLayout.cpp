@@ -101,15 +101,18 @@ LaneLayout LayOutLanes(int width, int height, double scale, LaneSet lanes, int b
   return out;
 }
 
-double ValueRow(const LaneBox& box, double scale, double value) {
+ValueRows::ValueRows(const LaneBox& box, double scale) {
   const double pad = DevicePixels(LanePadding, scale);
   const double top = box.Top + pad;
-  const double bottom = box.bottom() - pad;
-  if (box.Which == Lane::Steering) {
-    const double middle = (top + bottom) / 2;
-    return middle + (bottom - top) / 2 * (value / 128.0);
-  }
-  return bottom - (bottom - top) * (value / 255.0);
+  m_bottom = box.bottom() - pad;
+  m_height = m_bottom - top;
+  m_steering = box.Which == Lane::Steering;
+  m_middle = (top + m_bottom) / 2;
+  m_half = m_height / 2;
+}
+
+double ValueRow(const LaneBox& box, double scale, double value) {
+  return ValueRows(box, scale)(value);
 }
 
 DeltaAxis ComputeDeltaAxis(long long lowest, long long highest, int maxTicks) {
@@ -153,12 +156,17 @@ std::string DeltaTickLabel(double seconds, double step) {
   return text;
 }
 
-double DeltaRow(const LaneBox& box, double scale, const DeltaAxis& axis, double samples) {
+DeltaRows::DeltaRows(const LaneBox& box, double scale, const DeltaAxis& axis) {
   const double pad = DevicePixels(LanePadding, scale);
   const double top = box.Top + pad;
-  const double bottom = box.bottom() - pad;
-  const double seconds = samples / SamplesPerSecond;
-  return bottom - (bottom - top) * (seconds - axis.Low) / (axis.High - axis.Low);
+  m_bottom = box.bottom() - pad;
+  m_height = m_bottom - top;
+  m_low = axis.Low;
+  m_span = axis.High - axis.Low;
+}
+
+double DeltaRow(const LaneBox& box, double scale, const DeltaAxis& axis, double samples) {
+  return DeltaRows(box, scale, axis)(samples);
 }
 
 PackedColor RunDrawColor(PackedColor fileColor, int row, RunPalette palette) {

@@ -33,9 +33,9 @@ struct RowTable {
 RowTable MakeRowTable(const LaneBox& box, double scale) {
   RowTable t;
   t.Bias = box.Which == Lane::Steering ? 128 : 0;
+  const ValueRows row(box, scale);
   for (int i = 0; i < 256; ++i)
-    t.Row[static_cast<std::size_t>(i)] =
-        static_cast<int>(std::lround(ValueRow(box, scale, i - t.Bias)));
+    t.Row[static_cast<std::size_t>(i)] = static_cast<int>(std::lround(row(i - t.Bias)));
   return t;
 }
 
@@ -136,6 +136,7 @@ void SceneBuilder::valueTrace(LaneTrace& t, const LaneBox& box, const MinMaxPyra
   const long long n = p.samples();
   const ReplayData& d = p.data();
   const int lw = m_scene.LineWidth;
+  const ValueRows valueRow(box, m_view.Scale);
   if (m_envelope) {
     const RowTable rows = MakeRowTable(box, m_view.Scale);
     const Channel channel = ChannelOf(t.Which);
@@ -148,13 +149,11 @@ void SceneBuilder::valueTrace(LaneTrace& t, const LaneBox& box, const MinMaxPyra
         hasPrevious = false;
         continue;
       }
-      const ValueExtent e = p.extent(channel, first, last);
-      const long long a = std::max(first, 0LL);
-      const long long b = std::min(last, n - 1);
-      const int now = static_cast<int>(std::lround(
-          ValueRow(box, m_view.Scale, static_cast<double>(p.sum(channel, a, b)) / (b - a + 1))));
-      t.Columns[static_cast<std::size_t>(c)] =
-          SpanOf(rows.at(e.Min), rows.at(e.Max), hasPrevious ? previous : now, now, lw);
+      const RunSummary s = p.summary(channel, first, last);
+      const int now = static_cast<int>(
+          std::lround(valueRow(static_cast<double>(s.Sum) / static_cast<double>(s.Count))));
+      t.Columns[static_cast<std::size_t>(c)] = SpanOf(rows.at(s.Extent.Min), rows.at(s.Extent.Max),
+                                                      hasPrevious ? previous : now, now, lw);
       previous = now;
       hasPrevious = true;
     }
@@ -166,7 +165,7 @@ void SceneBuilder::valueTrace(LaneTrace& t, const LaneBox& box, const MinMaxPyra
   for (long long k = from; k <= to; ++k) {
     const int v = SampleValue(d, t.Which, k - offset);
     t.Points.push_back({static_cast<float>((static_cast<double>(k) - r.From) * m_pixelsPerSample),
-                        static_cast<float>(ValueRow(box, m_view.Scale, v)), false});
+                        static_cast<float>(valueRow(v)), false});
   }
 }
 
@@ -176,9 +175,9 @@ void SceneBuilder::deltaTrace(LaneTrace& t, const LaneBox& box, const DeltaPyram
   const long long n = p.count();
   const int lw = m_scene.LineWidth;
   const int rising = m_scene.RisingLineWidth;
+  const DeltaRows deltaRow(box, m_view.Scale, axis);
   const auto row = [&](long long samples) {
-    return static_cast<int>(
-        std::lround(DeltaRow(box, m_view.Scale, axis, static_cast<double>(samples))));
+    return static_cast<int>(std::lround(deltaRow(static_cast<double>(samples))));
   };
   if (m_envelope) {
     bool hasPrevious = false;
@@ -190,12 +189,11 @@ void SceneBuilder::deltaTrace(LaneTrace& t, const LaneBox& box, const DeltaPyram
         hasPrevious = false;
         continue;
       }
-      const ValueExtent e = p.extent(first, last);
-      const long long a = std::max(first, 0LL);
+      const RunSummary s = p.summary(first, last);
+      const ValueExtent e = s.Extent;
       const long long b = std::min(last, n - 1);
       const int now = static_cast<int>(
-          std::lround(DeltaRow(box, m_view.Scale, axis,
-                               static_cast<double>(p.sum(a, b)) / static_cast<double>(b - a + 1))));
+          std::lround(deltaRow(static_cast<double>(s.Sum) / static_cast<double>(s.Count))));
       const bool up = b >= kRisingWindow && p.at(b) > p.at(b - kRisingWindow);
       ColumnSpan& span = t.Columns[static_cast<std::size_t>(c)];
       span = SpanOf(row(e.Min), row(e.Max), hasPrevious ? previous : now, now, up ? rising : lw);
@@ -211,10 +209,9 @@ void SceneBuilder::deltaTrace(LaneTrace& t, const LaneBox& box, const DeltaPyram
   for (long long k = kFrom; k <= kTo; ++k) {
     const long long i = k - from;
     const long long d = p.at(i);
-    t.Points.push_back(
-        {static_cast<float>((static_cast<double>(k) - r.From) * m_pixelsPerSample),
-         static_cast<float>(DeltaRow(box, m_view.Scale, axis, static_cast<double>(d))),
-         i >= kRisingWindow && d > p.at(i - kRisingWindow)});
+    t.Points.push_back({static_cast<float>((static_cast<double>(k) - r.From) * m_pixelsPerSample),
+                        static_cast<float>(deltaRow(static_cast<double>(d))),
+                        i >= kRisingWindow && d > p.at(i - kRisingWindow)});
   }
 }
 
