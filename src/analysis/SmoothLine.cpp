@@ -42,16 +42,13 @@ void Cover(double lo, int width, int first, int last, Cell cell) {
   if (part != 0 && from + width >= first && from + width <= last) cell(from + width, part);
 }
 
-// The steps of the longer axis whose centre c + offset lies in [from, to) when from < to, in
-// (to, from] otherwise, clipped to [low, high].
-void MajorSteps(double from, double to, double offset, int low, int high, int& first, int& last) {
-  from = std::clamp<double>(from - offset, low - 2.0, high + 2.0);
-  to = std::clamp<double>(to - offset, low - 2.0, high + 2.0);
-  // ceil(v) = −floor(−v)
-  const int a = from <= to ? -FloorInt(-from) : FloorInt(to) + 1;
-  const int b = from <= to ? -FloorInt(-to) - 1 : FloorInt(from);
-  first = std::max(a, low);
-  last = std::min(b, high);
+// The cells of the longer axis from the one holding `from` up to the one before the cell
+// holding `to` (cell i spans [i, i + 1)), either way round, clipped to [low, high].
+void MajorSteps(double from, double to, int low, int high, int& first, int& last) {
+  const int a = FloorInt(std::clamp<double>(from, low - 2.0, high + 2.0));
+  const int b = FloorInt(std::clamp<double>(to, low - 2.0, high + 2.0));
+  first = std::max(from <= to ? a : b + 1, low);
+  last = std::min(from <= to ? b - 1 : a, high);
 }
 
 }  // namespace
@@ -69,23 +66,28 @@ void BlendLine(const RasterView& r, const PixelClip& clip, double x0, double y0,
   const double half = width / 2.0;
   int first = 0;
   int last = -1;
+  // The line's cross position is taken at a step's centre, kept on the segment: the cell of
+  // the start point is drawn (a sample's own pixel, also where the trace turns back) and the
+  // cell of the end point is left to the next segment.
   if (std::fabs(dx) >= std::fabs(dy)) {
-    // A column's centre is at c + 0.5; its rows from the line's y at that centre.
-    MajorSteps(x0, x1, 0.5, left, right, first, last);
+    MajorSteps(x0, x1, left, right, first, last);
     const double slope = dx != 0 ? dy / dx : 0;
+    const double low = std::min(x0, x1);
+    const double high = std::max(x0, x1);
     for (int c = first; c <= last; ++c) {
-      const double y = y0 + (c + 0.5 - x0) * slope;
+      const double y = y0 + (std::clamp(c + 0.5, low, high) - x0) * slope;
       // Row r spans [r − 0.5, r + 0.5): shifted by a half, rows are cells.
       Cover(y - half + 0.5, width, top, bottom,
             [&](int row, std::uint32_t a) { r.row(row)[c] = Blend(r.row(row)[c], pixel, a); });
     }
     return;
   }
-  // A row's centre is at r; its columns from the line's x on that row.
-  MajorSteps(y0, y1, 0, top, bottom, first, last);
+  MajorSteps(y0 + 0.5, y1 + 0.5, top, bottom, first, last);
   const double slope = dx / dy;
+  const double low = std::min(y0, y1);
+  const double high = std::max(y0, y1);
   for (int row = first; row <= last; ++row) {
-    const double x = x0 + (row - y0) * slope;
+    const double x = x0 + (std::clamp<double>(row, low, high) - y0) * slope;
     std::uint32_t* line = r.row(row);
     Cover(x - half, width, left, right,
           [&](int c, std::uint32_t a) { line[c] = Blend(line[c], pixel, a); });

@@ -15,11 +15,11 @@ struct PixelClip {
 };
 
 /// An antialiased line `width` device pixels thick from (x0, y0) to (x1, y1), blended into `r`
-/// inside `clip` in the colour `pixel`. Column c spans x ∈ [c, c + 1) and row r is centred on
-/// y = r, as the envelopes count them. Along its longer axis the line takes the pixels whose
-/// centre lies in [start, end), so the lines of a polyline meet without drawing their shared
-/// point twice; its thickness is measured along the shorter axis and a pixel's share of it is its
-/// coverage.
+/// inside `clip` in the colour `pixel`. Column c spans x ∈ [c, c + 1) and row r spans
+/// y ∈ [r − 0.5, r + 0.5), as the envelopes count them. Along its longer axis the line takes
+/// the pixels from the start point's up to the one before the end point's, so the segments of a
+/// polyline meet without drawing their shared point twice and each point's own pixel is drawn;
+/// its thickness is measured along the shorter axis and a pixel's share of it is its coverage.
 void BlendLine(const RasterView& r, const PixelClip& clip, double x0, double y0, double x1,
                double y1, int width, std::uint32_t pixel);
 
