@@ -15,6 +15,15 @@ constexpr double kTickSpacing = 70;
 // The delta lane gets a tick per this many logical pixels of its height, two at least.
 constexpr int kDeltaTickSpacing = 28;
 
+// std::lround inline for the rows of a redraw, a few hundred thousand of them: y − trunc(y) is
+// exact, so halves go away from zero as there.
+int RoundRow(double y) {
+  y = std::clamp(y, -1e9, 1e9);
+  const auto i = static_cast<long long>(y);
+  const double f = y - static_cast<double>(i);
+  return static_cast<int>(i + (f >= 0.5 ? 1 : 0) - (f <= -0.5 ? 1 : 0));
+}
+
 const ReplayData& SourceData(const ViewSession& s, const GraphExtras& e, int i) {
   const ReplaySource src = e.source(i);
   return src.Data != nullptr ? *src.Data : s.store().Data()[static_cast<std::size_t>(i)];
@@ -34,8 +43,7 @@ RowTable MakeRowTable(const LaneBox& box, double scale) {
   RowTable t;
   t.Bias = box.Which == Lane::Steering ? 128 : 0;
   const ValueRows row(box, scale);
-  for (int i = 0; i < 256; ++i)
-    t.Row[static_cast<std::size_t>(i)] = static_cast<int>(std::lround(row(i - t.Bias)));
+  for (int i = 0; i < 256; ++i) t.Row[static_cast<std::size_t>(i)] = RoundRow(row(i - t.Bias));
   return t;
 }
 
@@ -124,8 +132,9 @@ LaneTrace& SceneBuilder::nextTrace(Lane lane, int replay, PackedColor color) {
   t.Color = color;
   t.Envelope = m_envelope;
   t.Points.clear();
+  // An envelope's loop writes every column.
   if (m_envelope)
-    t.Columns.assign(static_cast<std::size_t>(m_view.Width), ColumnSpan{});
+    t.Columns.resize(static_cast<std::size_t>(m_view.Width));
   else
     t.Columns.clear();
   return t;
@@ -146,12 +155,12 @@ void SceneBuilder::valueTrace(LaneTrace& t, const LaneBox& box, const MinMaxPyra
       const long long first = m_scene.ColumnStart[static_cast<std::size_t>(c)] - offset;
       const long long last = m_scene.ColumnStart[static_cast<std::size_t>(c) + 1] - 1 - offset;
       if (last < 0 || first >= n || first > last) {
+        t.Columns[static_cast<std::size_t>(c)] = ColumnSpan{};
         hasPrevious = false;
         continue;
       }
       const RunSummary s = p.summary(channel, first, last);
-      const int now = static_cast<int>(
-          std::lround(valueRow(static_cast<double>(s.Sum) / static_cast<double>(s.Count))));
+      const int now = RoundRow(valueRow(static_cast<double>(s.Sum) / static_cast<double>(s.Count)));
       t.Columns[static_cast<std::size_t>(c)] = SpanOf(rows.at(s.Extent.Min), rows.at(s.Extent.Max),
                                                       hasPrevious ? previous : now, now, lw);
       previous = now;
@@ -177,7 +186,7 @@ void SceneBuilder::deltaTrace(LaneTrace& t, const LaneBox& box, const DeltaPyram
   const int rising = m_scene.RisingLineWidth;
   const DeltaRows deltaRow(box, m_view.Scale, axis);
   const auto row = [&](long long samples) {
-    return static_cast<int>(std::lround(deltaRow(static_cast<double>(samples))));
+    return RoundRow(deltaRow(static_cast<double>(samples)));
   };
   if (m_envelope) {
     bool hasPrevious = false;
@@ -186,14 +195,14 @@ void SceneBuilder::deltaTrace(LaneTrace& t, const LaneBox& box, const DeltaPyram
       const long long first = m_scene.ColumnStart[static_cast<std::size_t>(c)] - from;
       const long long last = m_scene.ColumnStart[static_cast<std::size_t>(c) + 1] - 1 - from;
       if (last < 0 || first >= n || first > last) {
+        t.Columns[static_cast<std::size_t>(c)] = ColumnSpan{};
         hasPrevious = false;
         continue;
       }
       const RunSummary s = p.summary(first, last);
       const ValueExtent e = s.Extent;
       const long long b = std::min(last, n - 1);
-      const int now = static_cast<int>(
-          std::lround(deltaRow(static_cast<double>(s.Sum) / static_cast<double>(s.Count))));
+      const int now = RoundRow(deltaRow(static_cast<double>(s.Sum) / static_cast<double>(s.Count)));
       const bool up = b >= kRisingWindow && p.at(b) > p.at(b - kRisingWindow);
       ColumnSpan& span = t.Columns[static_cast<std::size_t>(c)];
       span = SpanOf(row(e.Min), row(e.Max), hasPrevious ? previous : now, now, up ? rising : lw);
@@ -221,8 +230,9 @@ void SceneBuilder::flatDelta(LaneTrace& t, const LaneBox& box, long long from, l
     for (int c = 0; c < m_view.Width; ++c) {
       const long long first = m_scene.ColumnStart[static_cast<std::size_t>(c)];
       const long long end = m_scene.ColumnStart[static_cast<std::size_t>(c) + 1];
-      if (end <= from || first >= from + count || first >= end) continue;
-      t.Columns[static_cast<std::size_t>(c)] = SpanOf(y, y, y, y, m_scene.LineWidth);
+      t.Columns[static_cast<std::size_t>(c)] = end <= from || first >= from + count || first >= end
+                                                   ? ColumnSpan{}
+                                                   : SpanOf(y, y, y, y, m_scene.LineWidth);
     }
     return;
   }

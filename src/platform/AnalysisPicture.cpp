@@ -53,6 +53,22 @@ struct Tile {
   }
 };
 
+// n pixels: a whole strip's inline, as a call for each of its rows would cost more than the
+// copy.
+void CopyPixels(const std::uint32_t* from, int n, std::uint32_t* to) {
+  if (n == kStrip)
+    std::copy(from, from + kStrip, to);
+  else
+    std::copy(from, from + n, to);
+}
+
+void FillPixels(std::uint32_t* to, int n, std::uint32_t pixel) {
+  if (n == kStrip)
+    std::fill(to, to + kStrip, pixel);
+  else
+    std::fill(to, to + n, pixel);
+}
+
 // Rows a … b of column x, clipped to the tile's rows (the lane's).
 void FillColumn(const Tile& t, int x, int a, int b, std::uint32_t pixel) {
   a = std::max(a, t.Top);
@@ -153,9 +169,9 @@ void PaintAnalysisScene(const AnalysisScene& scene, QImage& image) {
   const auto background = [&](int y, int from, int to, std::uint32_t* out) {
     const QRgb c = rowColor[static_cast<std::size_t>(y)];
     if (c == kLaneBackground)
-      std::copy(laneColumns.begin() + from, laneColumns.begin() + to, out);
+      CopyPixels(laneColumns.data() + from, to - from, out);
     else
-      std::fill(out, out + (to - from), c);
+      FillPixels(out, to - from, c);
   };
   std::vector<EnvelopePaint> envelopes;
   for (std::size_t i = 0; i < scene.TraceCount; ++i) {
@@ -185,7 +201,7 @@ void PaintAnalysisScene(const AnalysisScene& scene, QImage& image) {
       for (const EnvelopePaint& e : envelopes)
         if (e.Box == box) PaintColumns(tile, e, scene.LineWidth, from, to);
       for (int y = top; y <= bottom; ++y)
-        std::copy(tile.at(from, y), tile.at(to, y), raster.row(y) + from);
+        CopyPixels(tile.at(from, y), to - from, raster.row(y) + from);
     }
   };
   int painted = 0;  // rows above are done
