@@ -8,8 +8,7 @@
 namespace traxelo {
 
 /// The axis sample of the race start: the lead-in lies before it.
-inline constexpr long long RaceStartSample =
-    static_cast<long long>(LeadInSeconds) * SamplesPerSecond;
+inline constexpr long long RaceStartSample = LeadInSamples;
 
 /// The narrowest time range the analysis view zooms to, in samples (two seconds).
 inline constexpr double MinRangeSamples = 2.0 * SamplesPerSecond;

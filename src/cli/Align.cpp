@@ -57,7 +57,8 @@ void AppendDelta(std::string& out, std::int64_t samples) {
   char text[40];
   std::snprintf(text, sizeof text, "%s%llu.%05u", samples < 0 ? "-" : "",
                 static_cast<unsigned long long>(a / SamplesPerSecond),
-                static_cast<unsigned>(a % SamplesPerSecond) * 3125u);
+                static_cast<unsigned>(a % SamplesPerSecond) *
+                    static_cast<unsigned>(SampleHundredThousandths));
   out += text;
 }
 
@@ -70,9 +71,8 @@ std::string DeltaText(std::int64_t samples) {
 // Seconds from the race start of reference sample i, as the time scale labels them.
 std::string RaceTimeText(std::int64_t i) {
   char text[40];
-  std::snprintf(
-      text, sizeof text, "%.0f s",
-      static_cast<double>(i - std::int64_t{LeadInSeconds} * SamplesPerSecond) / SamplesPerSecond);
+  std::snprintf(text, sizeof text, "%.0f s",
+                static_cast<double>(i - std::int64_t{LeadInSamples}) / SamplesPerSecond);
   return text;
 }
 
@@ -117,7 +117,7 @@ void WriteSummary(const std::string& reference, const std::string& run, const al
   }
   std::printf("match: %.2f\n", a.Match);
   constexpr std::int64_t Span = 10 * SamplesPerSecond;
-  const std::int64_t start = static_cast<std::int64_t>(LeadInSeconds) * SamplesPerSecond;
+  const std::int64_t start = LeadInSamples;
   if (n <= start + 1) return;
   std::int64_t lossAt = start, gainAt = start, loss = 0, gain = 0;
   for (std::int64_t i = start; i + 1 < n; i += SamplesPerSecond) {

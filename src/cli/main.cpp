@@ -127,7 +127,7 @@ std::string JsonSeconds(std::int64_t samples) {
   std::string text = std::to_string(samples / SamplesPerSecond);
   if (const auto rest = samples % SamplesPerSecond; rest != 0) {
     char digits[8];
-    std::snprintf(digits, sizeof digits, "%05d", static_cast<int>(rest) * 3125);
+    std::snprintf(digits, sizeof digits, "%05d", static_cast<int>(rest) * SampleHundredThousandths);
     std::string frac = digits;
     while (frac.back() == '0') frac.pop_back();
     text += "." + frac;
@@ -224,13 +224,13 @@ void AppendInt(std::string& out, std::int64_t n) {
 
 // (k − 256) / 32 seconds, exactly: a 32nd is 0.03125, so five decimals never round.
 void AppendTime(std::string& out, std::int64_t k) {
-  const std::int64_t v = k - static_cast<std::int64_t>(LeadInSeconds) * SamplesPerSecond;
+  const std::int64_t v = k - LeadInSamples;
   const std::uint64_t a =
       v < 0 ? 0u - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
   if (v < 0) out += '-';
   AppendInt(out, static_cast<std::int64_t>(a / SamplesPerSecond));
   out += '.';
-  unsigned frac = static_cast<unsigned>(a % SamplesPerSecond) * 3125;
+  unsigned frac = static_cast<unsigned>(a % SamplesPerSecond) * SampleHundredThousandths;
   char digits[5];
   for (int i = 4; i >= 0; --i, frac /= 10) digits[i] = static_cast<char>('0' + frac % 10);
   out.append(digits, sizeof digits);

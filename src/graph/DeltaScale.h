@@ -1,6 +1,6 @@
 #pragma once
 
-#include "graph/DrawGraph.h"
+#include "graph/GraphTypes.h"
 #include "graph/Surface.h"
 
 namespace traxelo {

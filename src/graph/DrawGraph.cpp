@@ -324,8 +324,8 @@ void DrawGraph(const ReplayStore& inputs, Surface& surface, const PatternSheet& 
     canvas.setBrushClear();
     for (const TimeTick& tick : TimeScale(pos)) {
       canvas.moveTo(tick.X, layout.Baseline);
-      canvas.lineTo(tick.X, layout.Baseline + (tick.Long ? 9 : 3));
-      if (view.Zoom >= 10) {
+      canvas.lineTo(tick.X, layout.Baseline + (tick.Long ? LongTickLength : ShortTickLength));
+      if (view.Zoom >= GridMinZoom) {
         canvas.moveTo(tick.X, layout.Baseline - 1);
         canvas.setPenStyle(PenStyle::Dotted);
         canvas.lineTo(tick.X, 0);
@@ -333,7 +333,7 @@ void DrawGraph(const ReplayStore& inputs, Surface& surface, const PatternSheet& 
       }
       canvas.setFontColor(clSilver);
       if (!tick.Label.empty())
-        canvas.textOut(tick.X - canvas.textWidth(tick.Label) / 2, layout.GraphHeight + 15,
+        canvas.textOut(tick.X - canvas.textWidth(tick.Label) / 2, layout.GraphHeight + TickLabelTop,
                        tick.Label);
     }
   }
@@ -384,7 +384,8 @@ void DrawGraph(const ReplayStore& inputs, Surface& surface, const PatternSheet& 
       const long long stored =
           std::min<long long>(data.Seconds, static_cast<long long>(data.Buttons.size()));
       // In the replay's own samples: m is drawn at axis sample m + shift.
-      const long long last = std::min(pos.Last - shift, std::max<long long>(0, stored) * 32 - 1);
+      const long long last =
+          std::min(pos.Last - shift, std::max<long long>(0, stored) * SamplesPerSecond - 1);
       for (long long k = std::max(0LL, pos.First - shift); k <= last;) {
         const SampleBlock& block = data.Buttons[static_cast<std::size_t>(k >> 5)];
         const long long blockEnd = std::min(last, k | 31);
@@ -395,8 +396,8 @@ void DrawGraph(const ReplayStore& inputs, Surface& surface, const PatternSheet& 
         for (; k <= blockEnd; ++k) {
           const int pattern = kPatterns[block[static_cast<std::size_t>(k & 31)]];
           if (pattern < 0) continue;
-          const int x = pos.at(k + shift + 1) - 8;
-          if (x > -16 && x < surface.width()) surface.drawPattern(glyphs, pattern, x, y);
+          const int x = pos.at(k + shift + 1) - GlyphSize / 2;
+          if (x > -GlyphSize && x < surface.width()) surface.drawPattern(glyphs, pattern, x, y);
         }
       }
     }

@@ -62,7 +62,6 @@ MarkerSummary SummariseMarkers(const ReplayStore& store,
 void ReadoutThrough(const ReplayStore& store, std::span<const AxisMapping> mapping, long long k,
                     std::vector<ReadoutRow>& rows) {
   rows.clear();
-  constexpr long long kStart = static_cast<long long>(LeadInSeconds) * SamplesPerSecond;
   for (int i = 0; i < store.Count(); ++i) {
     if (store.Visible()[static_cast<std::size_t>(i)] == 0) continue;
     const ReplayData& d = store.Data()[static_cast<std::size_t>(i)];
@@ -82,7 +81,7 @@ void ReadoutThrough(const ReplayStore& store, std::span<const AxisMapping> mappi
       }
       row.Sample = own;
     }
-    row.Time = SecondsWithHundredths(row.Sample - kStart);
+    row.Time = SecondsWithHundredths(row.Sample - LeadInSamples);
     // Every channel holds the same seconds in a replay the reader made; a short channel in a
     // hand-made store shows no values rather than reading past its end.
     row.InReplay = Holds(d, d.Steering, row.Sample) && Holds(d, d.Acceleration, row.Sample) &&

@@ -68,11 +68,9 @@ ReplayStatistics ComputeStatistics(const ReplayData& replay) {
   // of the sixth-last block, and full throttle means the replay's own highest throttle.
   const long long windowEnd = (s - 5) * SamplesPerSecond - 1;
   stats.FullThrottleSamples =
-      ComputeRangeStatistics(replay, LeadInSeconds * SamplesPerSecond, windowEnd, m)
-          .FullThrottleSamples;
+      ComputeRangeStatistics(replay, LeadInSamples, windowEnd, m).FullThrottleSamples;
   stats.BrakingSamples =
-      ComputeRangeStatistics(replay, (LeadInSeconds - 1) * SamplesPerSecond, windowEnd, m)
-          .BrakingSamples;
+      ComputeRangeStatistics(replay, LeadInSamples - SamplesPerSecond, windowEnd, m).BrakingSamples;
   stats.FullThrottleTime = SecondsText(stats.FullThrottleSamples);
   stats.BrakingTime = SecondsText(stats.BrakingSamples);
   return stats;
