@@ -10,7 +10,7 @@ namespace traxelo {
 void DrawDeltaZeroLine(Canvas& canvas, const GraphLayout& layout, float scaleY);
 
 /// The scale's bounds, "+0.25 s" at the top and "-0.25 s" at the bottom, right-aligned at the
-/// right edge, drawn after the traces.
+/// right edge, drawn last: over the traces and the button glyphs.
 void DrawDeltaLabels(Canvas& canvas, const GraphLayout& layout, float scaleY, long long scale);
 
 }  // namespace traxelo

@@ -138,9 +138,13 @@ void DrawGraphReference(const ReplayStore& inputs, Surface& surface, const Patte
   if (view.Acceleration) drawTraces(Channel::Acceleration);
   if (view.Brakes) drawTraces(Channel::Brakes);
 
+  // The delta scale's labels go over everything else, the button glyphs too, so that a run's
+  // presses along the top never hide them.
+  long long deltaScale = 0;
   if (!extras.Deltas.empty()) {
     const AxisRange range = VisibleAxisRange(x0, step, rightPixel);
     const long long scale = DeltaScaleSamples(extras.Deltas, range);
+    deltaScale = scale;
     DrawDeltaZeroLine(canvas, layout, scaleY);
     for (const DeltaTrace& t : extras.Deltas) {
       canvas.setPenColor(t.Color);
@@ -150,7 +154,6 @@ void DrawGraphReference(const ReplayStore& inputs, Surface& surface, const Patte
                                         t.Map[static_cast<std::size_t>(m)] - m, scale);
                         });
     }
-    DrawDeltaLabels(canvas, layout, scaleY, scale);
   }
 
   canvas.setPenStyle(PenStyle::Solid);
@@ -179,6 +182,11 @@ void DrawGraphReference(const ReplayStore& inputs, Surface& surface, const Patte
         if (!(right > x) || x == previous) break;
       }
     }
+  }
+
+  if (!extras.Deltas.empty()) {
+    DrawDeltaLabels(surface.canvas(), layout, scaleY, deltaScale);
+    surface.releaseCanvas();
   }
 
   surface.present();
