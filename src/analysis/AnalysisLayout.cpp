@@ -169,6 +169,17 @@ double DeltaRow(const LaneBox& box, double scale, const DeltaAxis& axis, double 
   return DeltaRows(box, scale, axis)(samples);
 }
 
+int ReadoutBoxLeft(int pointerX, int boxWidth, int width, int margin, int gap) {
+  const int atRight = width - margin - boxWidth;
+  if (pointerX < width / 2) {
+    if (pointerX + gap <= atRight) return atRight;
+  } else if (margin + boxWidth + gap <= pointerX) {
+    return margin;
+  }
+  if (pointerX + gap + boxWidth <= width - margin) return pointerX + gap;
+  return std::max(margin, pointerX - gap - boxWidth);
+}
+
 PackedColor RunDrawColor(PackedColor fileColor, int row, RunPalette palette) {
   if (palette == RunPalette::Distinct)
     return ReadableOnBlack(DistinctColours[static_cast<std::size_t>(row) % DistinctColours.size()]);

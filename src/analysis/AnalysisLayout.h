@@ -127,6 +127,12 @@ class DeltaRows {
   double m_span = 1;
 };
 
+/// Left edge of the readout box, `boxWidth` wide, for the pointer at column x of a view `width`
+/// wide (logical pixels): at the far side of the half away from the pointer, so that it hides
+/// none of the traces around the pointer it describes; a box too wide for that sits beside the
+/// pointer, `gap` from it, on the side where it fits.
+int ReadoutBoxLeft(int pointerX, int boxWidth, int width, int margin, int gap);
+
 /// Run colours in the analysis view.
 enum class RunPalette { File, Distinct };
 
