@@ -19,7 +19,7 @@
 #include "RasterSurface.h"
 #include "ReferenceDecoder.h"
 #include "ReplayWriter.h"
-#include "data/dump.h"
+#include "data/ReplayFile.h"
 #include "graph/DrawGraph.h"
 #include "stats/ReplayStats.h"
 

@@ -16,8 +16,8 @@
 #include "cli/TextOutput.h"
 #include "coach/Coach.h"
 #include "coach/Report.h"
+#include "data/ReplayFile.h"
 #include "data/TextEscape.h"
-#include "data/dump.h"
 
 namespace traxelo::cli {
 namespace {

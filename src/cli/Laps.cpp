@@ -11,8 +11,8 @@
 #include "cli/OptionTables.h"
 #include "cli/TextOutput.h"
 #include "coach/Laps.h"
+#include "data/ReplayFile.h"
 #include "data/TextEscape.h"
-#include "data/dump.h"
 
 namespace traxelo::cli {
 namespace {

@@ -16,8 +16,8 @@
 #include "cli/ExitCodes.h"
 #include "cli/Laps.h"
 #include "cli/OptionTables.h"
+#include "data/ReplayFile.h"
 #include "data/TextEscape.h"
-#include "data/dump.h"
 #include "stats/ReplayStats.h"
 
 #ifdef TRAXELO_HAVE_RENDER
