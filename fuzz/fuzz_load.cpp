@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "DrawGraphReference.h"
 #include "FuzzCheck.h"
 #include "MemorySource.h"
 #include "RasterSurface.h"

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "DrawGraphReference.h"
 #include "GraphCases.h"
 #include "graph/DrawGraph.h"
 #include "graph/GraphGeometry.h"
