@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "graph/GraphGeometry.h"
-#include "graph/ViewSession.h"
 
 namespace traxelo {
 
@@ -39,24 +38,6 @@ std::string SecondsWithHundredths(long long samples) {
   text += static_cast<char>('0' + whole % 100 / 10);
   text += static_cast<char>('0' + whole % 10);
   return text;
-}
-
-std::vector<AxisMapping> OffsetMappings(std::span<const ReplayPresentation> presentation) {
-  std::vector<AxisMapping> out(presentation.size());
-  for (std::size_t i = 0; i < presentation.size(); ++i)
-    out[i].Offset = presentation[i].OffsetSamples;
-  return out;
-}
-
-void ReadoutAt(const ReplayStore& store, std::span<const ReplayPresentation> presentation,
-               long long k, std::vector<ReadoutRow>& rows) {
-  ReadoutThrough(store, OffsetMappings(presentation), k, rows);
-}
-
-MarkerSummary SummariseMarkers(const ReplayStore& store,
-                               std::span<const ReplayPresentation> presentation, long long a,
-                               long long b) {
-  return SummariseMarkersThrough(store, OffsetMappings(presentation), a, b);
 }
 
 void ReadoutThrough(const ReplayStore& store, std::span<const AxisMapping> mapping, long long k,
