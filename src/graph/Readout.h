@@ -21,9 +21,6 @@ struct AxisMapping {
   bool NoMatch = false;
 };
 
-/// Seconds of a sample count with two decimals, halves to even ("-8.00", "1.53").
-std::string SecondsWithHundredths(long long samples);
-
 /// One visible replay's values at a sample of the time axis.
 struct ReadoutRow {
   int Replay = 0;         ///< store index

@@ -12,6 +12,7 @@
 #include "RasterSurface.h"
 #include "ReplayWriter.h"
 #include "align/Align.h"
+#include "data/TimeText.h"
 #include "graph/GraphGeometry.h"
 #include "graph/ViewSession.h"
 

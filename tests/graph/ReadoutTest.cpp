@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ReplayWriter.h"
+#include "data/TimeText.h"
 #include "graph/Readout.h"
 #include "graph/ViewSession.h"
 #include "stats/ReplayStats.h"
