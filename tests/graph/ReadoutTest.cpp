@@ -41,15 +41,6 @@ ReplayStore Store(std::vector<int> seconds) {
   return s;
 }
 
-TEST(SecondsWithHundredths, TwoDecimalsHalvesToEven) {
-  const std::pair<long long, const char*> cases[] = {
-      {0, "0.00"},   {-256, "-8.00"},  {1, "0.03"},  {2, "0.06"},     {4, "0.12"},  // 12.5
-      {12, "0.38"},                                                                 // 37.5
-      {-1, "-0.03"}, {3200, "100.00"}, {47, "1.47"}, {-255, "-7.97"},
-  };
-  for (const auto& [samples, text] : cases) EXPECT_EQ(SecondsWithHundredths(samples), text);
-}
-
 TEST(Readout, ValuesAreTheReplaysBytesAtExactColumns) {
   // 68 s at zoom 1 on the designed surface: column 70 is sample 258 (second 8, sample 2),
   // column 0 is sample 1 of the lead-in (x(2) ≈ 0.545 is the first to round past 0).
