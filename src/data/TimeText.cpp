@@ -85,4 +85,34 @@ std::string LapTimeText(double seconds) {
   return text;
 }
 
+std::string TimeAxisLabel(double seconds, double step, bool minutes) {
+  const bool tenths = step < 1;
+  // Whole tenths, so that 0.3 shows as 0.3 however it was summed.
+  const long long t = std::llround(std::fabs(seconds) * 10);
+  const char* sign = seconds < 0 && t != 0 ? "-" : "";
+  char text[48];
+  if (minutes) {
+    const long long m = t / 600;
+    const long long s = t % 600;
+    if (tenths)
+      std::snprintf(text, sizeof text, "%s%lld:%02lld.%lld", sign, m, s / 10, s % 10);
+    else
+      std::snprintf(text, sizeof text, "%s%lld:%02lld", sign, m, s / 10);
+  } else if (tenths) {
+    std::snprintf(text, sizeof text, "%s%lld.%lld", sign, t / 10, t % 10);
+  } else {
+    std::snprintf(text, sizeof text, "%s%lld", sign, t / 10);
+  }
+  return text;
+}
+
+std::string DeltaTickLabel(double seconds, double step) {
+  const int decimals = step < 0.1 - 1e-12 ? 2 : step < 1 - 1e-12 ? 1 : 0;
+  const double rounded = std::round(seconds * std::pow(10, decimals)) / std::pow(10, decimals);
+  if (rounded == 0) return "0";
+  char text[32];
+  std::snprintf(text, sizeof text, "%+.*f", decimals, rounded);
+  return text;
+}
+
 }  // namespace traxelo

@@ -33,4 +33,12 @@ std::string SignedSeconds(double seconds, bool plus);
 /// A lap's time as lap times are read, m:ss.sss ("1:02.375").
 std::string LapTimeText(double seconds);
 
+/// A race time as the axis labels it: seconds ("12", "-0.5") while the range stays within a
+/// minute of the start, m:ss ("1:05", "-0:08", "1:05.5") beyond; tenths only for steps under a
+/// second.
+std::string TimeAxisLabel(double seconds, double step, bool minutes);
+
+/// A delta axis tick's label in seconds for ticks `step` apart, "+0.25", "0", "-1.5".
+std::string DeltaTickLabel(double seconds, double step);
+
 }  // namespace traxelo
