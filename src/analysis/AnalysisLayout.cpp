@@ -147,15 +147,6 @@ DeltaAxis ComputeDeltaAxis(long long lowest, long long highest, int maxTicks) {
   return axis;
 }
 
-std::string DeltaTickLabel(double seconds, double step) {
-  const int decimals = step < 0.1 - 1e-12 ? 2 : step < 1 - 1e-12 ? 1 : 0;
-  const double rounded = std::round(seconds * std::pow(10, decimals)) / std::pow(10, decimals);
-  if (rounded == 0) return "0";
-  char text[32];
-  std::snprintf(text, sizeof text, "%+.*f", decimals, rounded);
-  return text;
-}
-
 DeltaRows::DeltaRows(const LaneBox& box, double scale, const DeltaAxis& axis) {
   const double pad = DevicePixels(LanePadding, scale);
   const double top = box.Top + pad;

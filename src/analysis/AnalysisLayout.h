@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data/ReplayStore.h"
+#include "data/TimeText.h"
 
 namespace traxelo {
 
@@ -104,9 +105,6 @@ struct DeltaAxis {
 /// 0.02, 0.05 … 30 or 60 seconds (whole minutes beyond) that gives at most `maxTicks` steps,
 /// the bounds rounded out to it, zero always inside.
 DeltaAxis ComputeDeltaAxis(long long lowest, long long highest, int maxTicks);
-
-/// A tick's label, "+0.25", "0", "-1.5".
-std::string DeltaTickLabel(double seconds, double step);
 
 /// y of a delta in samples in the delta lane: High at the top, Low at the bottom.
 double DeltaRow(const LaneBox& box, double scale, const DeltaAxis& axis, double samples);

@@ -29,7 +29,7 @@
 #include "cli/OutputFile.h"
 #include "cli/RenderAnalysis.h"
 #include "cli/RenderOptions.h"
-#include "data/dump.h"
+#include "data/ReplayFile.h"
 #include "graph/GraphGeometry.h"
 #include "graph/ViewSession.h"
 #include "platform/BackBuffer.h"

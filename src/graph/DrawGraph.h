@@ -7,7 +7,8 @@
 namespace traxelo {
 
 /// Redraws the whole graph: time scale, the selected channels of every visible replay and the
-/// button glyphs, then presents. Fast path; draws exactly what DrawGraphReference draws.
+/// button glyphs, then presents. Fast path; draws exactly what the plain reference renderer
+/// of the tests draws.
 void DrawGraph(const ReplayStore& inputs, Surface& surface, const PatternSheet& glyphs,
                const GraphView& view, GraphLayout& layout, DrawScratch& scratch);
 
@@ -19,14 +20,5 @@ void DrawGraph(const ReplayStore& inputs, Surface& surface, const PatternSheet& 
 void DrawGraph(const ReplayStore& inputs, Surface& surface, const PatternSheet& glyphs,
                const GraphView& view, const GraphExtras& extras, GraphLayout& layout,
                DrawScratch& scratch);
-
-/// The plain per-sample renderer: one move-to and at most one line-to (or one pattern) per
-/// sample. Kept as the oracle that DrawGraph is tested against.
-void DrawGraphReference(const ReplayStore& inputs, Surface& surface, const PatternSheet& glyphs,
-                        const GraphView& view, GraphLayout& layout);
-
-/// The plain renderer with shifted or warped replays and delta traces.
-void DrawGraphReference(const ReplayStore& inputs, Surface& surface, const PatternSheet& glyphs,
-                        const GraphView& view, const GraphExtras& extras, GraphLayout& layout);
 
 }  // namespace traxelo

@@ -5,8 +5,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "graph/Readout.h"
-
 namespace traxelo {
 
 int RoundPixel(long double v) {
@@ -126,14 +124,6 @@ float DeltaY(int baseline, float scaleY, long long delta, long long scale) {
   const long long d = std::clamp(delta, -2 * scale, 2 * scale);
   const long double units = 128 + 128 * static_cast<long double>(d) / scale;
   return static_cast<float>(static_cast<long double>(baseline) - units * scaleY - TraceLift);
-}
-
-std::string DeltaLabel(long long samples) {
-  // A delta says which way it goes: "+0.00 s" too.
-  std::string text = samples < 0 ? "" : "+";
-  text += SecondsWithHundredths(samples);
-  text += " s";
-  return text;
 }
 
 RunningSum AdvanceRunningSum(float x0, float step, float limit, long long maxSteps) {

@@ -126,9 +126,6 @@ long long DeltaScaleSamples(std::span<const DeltaTrace> traces, AxisRange range)
 /// / scale) × scaleY − 5.
 float DeltaY(int baseline, float scaleY, long long delta, long long scale);
 
-/// The label of a delta scale bound, "+0.25 s" / "-0.25 s".
-std::string DeltaLabel(long long samples);
-
 /// The y table of a trace channel (steering, acceleration or brakes) for the layout.
 ChannelYTable MakeYTable(Channel channel, int baseline, float scaleY);
 

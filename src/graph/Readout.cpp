@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "data/TimeText.h"
 #include "graph/GraphGeometry.h"
-#include "graph/ViewSession.h"
 
 namespace traxelo {
 
@@ -27,37 +27,6 @@ std::uint8_t At(const std::vector<SampleBlock>& blocks, long long sample) {
 }
 
 }  // namespace
-
-std::string SecondsWithHundredths(long long samples) {
-  // 100 / 32 = 25 / 8: the hundredths are exact in extended precision before rounding.
-  const auto hundredths =
-      static_cast<long long>(std::nearbyint(static_cast<long double>(samples) * 25 / 8));
-  const long long whole = std::llabs(hundredths);
-  std::string text = hundredths < 0 ? "-" : "";
-  text += std::to_string(whole / 100);
-  text += '.';
-  text += static_cast<char>('0' + whole % 100 / 10);
-  text += static_cast<char>('0' + whole % 10);
-  return text;
-}
-
-std::vector<AxisMapping> OffsetMappings(std::span<const ReplayPresentation> presentation) {
-  std::vector<AxisMapping> out(presentation.size());
-  for (std::size_t i = 0; i < presentation.size(); ++i)
-    out[i].Offset = presentation[i].OffsetSamples;
-  return out;
-}
-
-void ReadoutAt(const ReplayStore& store, std::span<const ReplayPresentation> presentation,
-               long long k, std::vector<ReadoutRow>& rows) {
-  ReadoutThrough(store, OffsetMappings(presentation), k, rows);
-}
-
-MarkerSummary SummariseMarkers(const ReplayStore& store,
-                               std::span<const ReplayPresentation> presentation, long long a,
-                               long long b) {
-  return SummariseMarkersThrough(store, OffsetMappings(presentation), a, b);
-}
 
 void ReadoutThrough(const ReplayStore& store, std::span<const AxisMapping> mapping, long long k,
                     std::vector<ReadoutRow>& rows) {

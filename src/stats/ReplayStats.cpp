@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "data/TimeText.h"
+
 namespace traxelo {
 namespace {
 
@@ -17,11 +19,6 @@ long long StoredSamples(const ReplayData& replay, const std::vector<SampleBlock>
 const std::uint8_t* Bytes(const std::vector<SampleBlock>& blocks) {
   static_assert(sizeof(SampleBlock) == SamplesPerSecond);
   return reinterpret_cast<const std::uint8_t*>(blocks.data());
-}
-
-std::string SecondsText(std::int64_t samples) {
-  const long double seconds = std::nearbyint(static_cast<long double>(samples) / SamplesPerSecond);
-  return std::to_string(static_cast<std::int64_t>(seconds)) + " seconds";
 }
 
 }  // namespace
@@ -71,8 +68,8 @@ ReplayStatistics ComputeStatistics(const ReplayData& replay) {
       ComputeRangeStatistics(replay, LeadInSamples, windowEnd, m).FullThrottleSamples;
   stats.BrakingSamples =
       ComputeRangeStatistics(replay, LeadInSamples - SamplesPerSecond, windowEnd, m).BrakingSamples;
-  stats.FullThrottleTime = SecondsText(stats.FullThrottleSamples);
-  stats.BrakingTime = SecondsText(stats.BrakingSamples);
+  stats.FullThrottleTime = RoundedSeconds(stats.FullThrottleSamples) + " seconds";
+  stats.BrakingTime = RoundedSeconds(stats.BrakingSamples) + " seconds";
   return stats;
 }
 

@@ -21,7 +21,7 @@
 #include <QSlider>
 #include <utility>
 
-#include "data/dump.h"
+#include "data/ReplayFile.h"
 #include "platform/BackBuffer.h"
 #include "platform/SurfaceWidget.h"
 #include "ui/AboutBox.h"

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "DrawGraphReference.h"
 #include "GraphCases.h"
 #include "ReplayWriter.h"
 #include "graph/DrawGraph.h"

@@ -5,13 +5,14 @@
 // after the first step at which the running sum did not grow: from there on every sample
 // would land on the same position and the loop would never end.
 
+#include "DrawGraphReference.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <string>
 
 #include "graph/DeltaScale.h"
-#include "graph/DrawGraph.h"
 #include "graph/GraphGeometry.h"
 
 namespace traxelo {
