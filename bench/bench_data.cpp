@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "ReplayWriter.h"
-#include "data/dump.h"
+#include "data/ReplayFile.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "DrawGraphReference.h"
 #include "ReplayWriter.h"
 #include "graph/DrawGraph.h"
 #include "graph/GraphGeometry.h"

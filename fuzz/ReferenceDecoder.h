@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "data/dump.h"
+#include "data/ReplayDecoder.h"
 
 namespace traxelo::fuzzing {
 

@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "DrawGraphReference.h"
 #include "FuzzCheck.h"
 #include "RasterSurface.h"
 #include "align/Align.h"

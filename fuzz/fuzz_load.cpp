@@ -14,12 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "DrawGraphReference.h"
 #include "FuzzCheck.h"
 #include "MemorySource.h"
 #include "RasterSurface.h"
 #include "ReferenceDecoder.h"
 #include "ReplayWriter.h"
-#include "data/dump.h"
+#include "data/ReplayFile.h"
 #include "graph/DrawGraph.h"
 #include "stats/ReplayStats.h"
 

@@ -11,7 +11,7 @@
 #include "FuzzCheck.h"
 #include "ReferenceDecoder.h"
 #include "ReplayWriter.h"
-#include "data/dump.h"
+#include "data/ReplayDecoder.h"
 
 namespace {
 

@@ -101,15 +101,18 @@ LaneLayout LayOutLanes(int width, int height, double scale, LaneSet lanes, int b
   return out;
 }
 
-double ValueRow(const LaneBox& box, double scale, double value) {
+ValueRows::ValueRows(const LaneBox& box, double scale) {
   const double pad = DevicePixels(LanePadding, scale);
   const double top = box.Top + pad;
-  const double bottom = box.bottom() - pad;
-  if (box.Which == Lane::Steering) {
-    const double middle = (top + bottom) / 2;
-    return middle + (bottom - top) / 2 * (value / 128.0);
-  }
-  return bottom - (bottom - top) * (value / 255.0);
+  m_bottom = box.bottom() - pad;
+  m_height = m_bottom - top;
+  m_steering = box.Which == Lane::Steering;
+  m_middle = (top + m_bottom) / 2;
+  m_half = m_height / 2;
+}
+
+double ValueRow(const LaneBox& box, double scale, double value) {
+  return ValueRows(box, scale)(value);
 }
 
 DeltaAxis ComputeDeltaAxis(long long lowest, long long highest, int maxTicks) {
@@ -144,21 +147,28 @@ DeltaAxis ComputeDeltaAxis(long long lowest, long long highest, int maxTicks) {
   return axis;
 }
 
-std::string DeltaTickLabel(double seconds, double step) {
-  const int decimals = step < 0.1 - 1e-12 ? 2 : step < 1 - 1e-12 ? 1 : 0;
-  const double rounded = std::round(seconds * std::pow(10, decimals)) / std::pow(10, decimals);
-  if (rounded == 0) return "0";
-  char text[32];
-  std::snprintf(text, sizeof text, "%+.*f", decimals, rounded);
-  return text;
+DeltaRows::DeltaRows(const LaneBox& box, double scale, const DeltaAxis& axis) {
+  const double pad = DevicePixels(LanePadding, scale);
+  const double top = box.Top + pad;
+  m_bottom = box.bottom() - pad;
+  m_height = m_bottom - top;
+  m_low = axis.Low;
+  m_span = axis.High - axis.Low;
 }
 
 double DeltaRow(const LaneBox& box, double scale, const DeltaAxis& axis, double samples) {
-  const double pad = DevicePixels(LanePadding, scale);
-  const double top = box.Top + pad;
-  const double bottom = box.bottom() - pad;
-  const double seconds = samples / SamplesPerSecond;
-  return bottom - (bottom - top) * (seconds - axis.Low) / (axis.High - axis.Low);
+  return DeltaRows(box, scale, axis)(samples);
+}
+
+int ReadoutBoxLeft(int pointerX, int boxWidth, int width, int margin, int gap) {
+  const int atRight = width - margin - boxWidth;
+  if (pointerX < width / 2) {
+    if (pointerX + gap <= atRight) return atRight;
+  } else if (margin + boxWidth + gap <= pointerX) {
+    return margin;
+  }
+  if (pointerX + gap + boxWidth <= width - margin) return pointerX + gap;
+  return std::max(margin, pointerX - gap - boxWidth);
 }
 
 PackedColor RunDrawColor(PackedColor fileColor, int row, RunPalette palette) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data/ReplayStore.h"
+#include "data/TimeText.h"
 
 namespace traxelo {
 
@@ -75,6 +76,23 @@ LaneLayout LayOutLanes(int width, int height, double scale, LaneSet lanes, int b
 /// line and full lock at the edges, throttle and brake 0 at the bottom and 255 at the top.
 double ValueRow(const LaneBox& box, double scale, double value);
 
+/// ValueRow of one lane with its bounds worked out once, for the many values of a redraw.
+class ValueRows {
+ public:
+  ValueRows(const LaneBox& box, double scale);
+  double operator()(double value) const {
+    if (m_steering) return m_middle + m_half * (value / 128.0);
+    return m_bottom - m_height * (value / 255.0);
+  }
+
+ private:
+  bool m_steering = false;
+  double m_bottom = 0;
+  double m_height = 0;
+  double m_middle = 0;
+  double m_half = 0;
+};
+
 /// The delta lane's scale: Low … High seconds with ticks every Step.
 struct DeltaAxis {
   double Low = -0.1;
@@ -88,11 +106,30 @@ struct DeltaAxis {
 /// the bounds rounded out to it, zero always inside.
 DeltaAxis ComputeDeltaAxis(long long lowest, long long highest, int maxTicks);
 
-/// A tick's label, "+0.25", "0", "-1.5".
-std::string DeltaTickLabel(double seconds, double step);
-
 /// y of a delta in samples in the delta lane: High at the top, Low at the bottom.
 double DeltaRow(const LaneBox& box, double scale, const DeltaAxis& axis, double samples);
+
+/// DeltaRow of one lane and axis with its bounds worked out once.
+class DeltaRows {
+ public:
+  DeltaRows(const LaneBox& box, double scale, const DeltaAxis& axis);
+  double operator()(double samples) const {
+    const double seconds = samples / SamplesPerSecond;
+    return m_bottom - m_height * (seconds - m_low) / m_span;
+  }
+
+ private:
+  double m_bottom = 0;
+  double m_height = 0;
+  double m_low = 0;
+  double m_span = 1;
+};
+
+/// Left edge of the readout box, `boxWidth` wide, for the pointer at column x of a view `width`
+/// wide (logical pixels): at the far side of the half away from the pointer, so that it hides
+/// none of the traces around the pointer it describes; a box too wide for that sits beside the
+/// pointer, `gap` from it, on the side where it fits.
+int ReadoutBoxLeft(int pointerX, int boxWidth, int width, int margin, int gap);
 
 /// Run colours in the analysis view.
 enum class RunPalette { File, Distinct };

@@ -15,6 +15,15 @@ constexpr double kTickSpacing = 70;
 // The delta lane gets a tick per this many logical pixels of its height, two at least.
 constexpr int kDeltaTickSpacing = 28;
 
+// std::lround inline for the rows of a redraw, a few hundred thousand of them: y − trunc(y) is
+// exact, so halves go away from zero as there.
+int RoundRow(double y) {
+  y = std::clamp(y, -1e9, 1e9);
+  const auto i = static_cast<long long>(y);
+  const double f = y - static_cast<double>(i);
+  return static_cast<int>(i + (f >= 0.5 ? 1 : 0) - (f <= -0.5 ? 1 : 0));
+}
+
 const ReplayData& SourceData(const ViewSession& s, const GraphExtras& e, int i) {
   const ReplaySource src = e.source(i);
   return src.Data != nullptr ? *src.Data : s.store().Data()[static_cast<std::size_t>(i)];
@@ -33,9 +42,8 @@ struct RowTable {
 RowTable MakeRowTable(const LaneBox& box, double scale) {
   RowTable t;
   t.Bias = box.Which == Lane::Steering ? 128 : 0;
-  for (int i = 0; i < 256; ++i)
-    t.Row[static_cast<std::size_t>(i)] =
-        static_cast<int>(std::lround(ValueRow(box, scale, i - t.Bias)));
+  const ValueRows row(box, scale);
+  for (int i = 0; i < 256; ++i) t.Row[static_cast<std::size_t>(i)] = RoundRow(row(i - t.Bias));
   return t;
 }
 
@@ -124,8 +132,9 @@ LaneTrace& SceneBuilder::nextTrace(Lane lane, int replay, PackedColor color) {
   t.Color = color;
   t.Envelope = m_envelope;
   t.Points.clear();
+  // An envelope's loop writes every column.
   if (m_envelope)
-    t.Columns.assign(static_cast<std::size_t>(m_view.Width), ColumnSpan{});
+    t.Columns.resize(static_cast<std::size_t>(m_view.Width));
   else
     t.Columns.clear();
   return t;
@@ -136,6 +145,7 @@ void SceneBuilder::valueTrace(LaneTrace& t, const LaneBox& box, const MinMaxPyra
   const long long n = p.samples();
   const ReplayData& d = p.data();
   const int lw = m_scene.LineWidth;
+  const ValueRows valueRow(box, m_view.Scale);
   if (m_envelope) {
     const RowTable rows = MakeRowTable(box, m_view.Scale);
     const Channel channel = ChannelOf(t.Which);
@@ -145,16 +155,14 @@ void SceneBuilder::valueTrace(LaneTrace& t, const LaneBox& box, const MinMaxPyra
       const long long first = m_scene.ColumnStart[static_cast<std::size_t>(c)] - offset;
       const long long last = m_scene.ColumnStart[static_cast<std::size_t>(c) + 1] - 1 - offset;
       if (last < 0 || first >= n || first > last) {
+        t.Columns[static_cast<std::size_t>(c)] = ColumnSpan{};
         hasPrevious = false;
         continue;
       }
-      const ValueExtent e = p.extent(channel, first, last);
-      const long long a = std::max(first, 0LL);
-      const long long b = std::min(last, n - 1);
-      const int now = static_cast<int>(std::lround(
-          ValueRow(box, m_view.Scale, static_cast<double>(p.sum(channel, a, b)) / (b - a + 1))));
-      t.Columns[static_cast<std::size_t>(c)] =
-          SpanOf(rows.at(e.Min), rows.at(e.Max), hasPrevious ? previous : now, now, lw);
+      const RunSummary s = p.summary(channel, first, last);
+      const int now = RoundRow(valueRow(static_cast<double>(s.Sum) / static_cast<double>(s.Count)));
+      t.Columns[static_cast<std::size_t>(c)] = SpanOf(rows.at(s.Extent.Min), rows.at(s.Extent.Max),
+                                                      hasPrevious ? previous : now, now, lw);
       previous = now;
       hasPrevious = true;
     }
@@ -166,7 +174,7 @@ void SceneBuilder::valueTrace(LaneTrace& t, const LaneBox& box, const MinMaxPyra
   for (long long k = from; k <= to; ++k) {
     const int v = SampleValue(d, t.Which, k - offset);
     t.Points.push_back({static_cast<float>((static_cast<double>(k) - r.From) * m_pixelsPerSample),
-                        static_cast<float>(ValueRow(box, m_view.Scale, v)), false});
+                        static_cast<float>(valueRow(v)), false});
   }
 }
 
@@ -176,9 +184,9 @@ void SceneBuilder::deltaTrace(LaneTrace& t, const LaneBox& box, const DeltaPyram
   const long long n = p.count();
   const int lw = m_scene.LineWidth;
   const int rising = m_scene.RisingLineWidth;
+  const DeltaRows deltaRow(box, m_view.Scale, axis);
   const auto row = [&](long long samples) {
-    return static_cast<int>(
-        std::lround(DeltaRow(box, m_view.Scale, axis, static_cast<double>(samples))));
+    return RoundRow(deltaRow(static_cast<double>(samples)));
   };
   if (m_envelope) {
     bool hasPrevious = false;
@@ -187,15 +195,14 @@ void SceneBuilder::deltaTrace(LaneTrace& t, const LaneBox& box, const DeltaPyram
       const long long first = m_scene.ColumnStart[static_cast<std::size_t>(c)] - from;
       const long long last = m_scene.ColumnStart[static_cast<std::size_t>(c) + 1] - 1 - from;
       if (last < 0 || first >= n || first > last) {
+        t.Columns[static_cast<std::size_t>(c)] = ColumnSpan{};
         hasPrevious = false;
         continue;
       }
-      const ValueExtent e = p.extent(first, last);
-      const long long a = std::max(first, 0LL);
+      const RunSummary s = p.summary(first, last);
+      const ValueExtent e = s.Extent;
       const long long b = std::min(last, n - 1);
-      const int now = static_cast<int>(
-          std::lround(DeltaRow(box, m_view.Scale, axis,
-                               static_cast<double>(p.sum(a, b)) / static_cast<double>(b - a + 1))));
+      const int now = RoundRow(deltaRow(static_cast<double>(s.Sum) / static_cast<double>(s.Count)));
       const bool up = b >= kRisingWindow && p.at(b) > p.at(b - kRisingWindow);
       ColumnSpan& span = t.Columns[static_cast<std::size_t>(c)];
       span = SpanOf(row(e.Min), row(e.Max), hasPrevious ? previous : now, now, up ? rising : lw);
@@ -211,10 +218,9 @@ void SceneBuilder::deltaTrace(LaneTrace& t, const LaneBox& box, const DeltaPyram
   for (long long k = kFrom; k <= kTo; ++k) {
     const long long i = k - from;
     const long long d = p.at(i);
-    t.Points.push_back(
-        {static_cast<float>((static_cast<double>(k) - r.From) * m_pixelsPerSample),
-         static_cast<float>(DeltaRow(box, m_view.Scale, axis, static_cast<double>(d))),
-         i >= kRisingWindow && d > p.at(i - kRisingWindow)});
+    t.Points.push_back({static_cast<float>((static_cast<double>(k) - r.From) * m_pixelsPerSample),
+                        static_cast<float>(deltaRow(static_cast<double>(d))),
+                        i >= kRisingWindow && d > p.at(i - kRisingWindow)});
   }
 }
 
@@ -224,8 +230,9 @@ void SceneBuilder::flatDelta(LaneTrace& t, const LaneBox& box, long long from, l
     for (int c = 0; c < m_view.Width; ++c) {
       const long long first = m_scene.ColumnStart[static_cast<std::size_t>(c)];
       const long long end = m_scene.ColumnStart[static_cast<std::size_t>(c) + 1];
-      if (end <= from || first >= from + count || first >= end) continue;
-      t.Columns[static_cast<std::size_t>(c)] = SpanOf(y, y, y, y, m_scene.LineWidth);
+      t.Columns[static_cast<std::size_t>(c)] = end <= from || first >= from + count || first >= end
+                                                   ? ColumnSpan{}
+                                                   : SpanOf(y, y, y, y, m_scene.LineWidth);
     }
     return;
   }

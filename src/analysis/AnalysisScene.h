@@ -79,8 +79,7 @@ struct AnalysisScene {
   int LineWidth = 1;                   ///< device pixels of a trace
   int RisingLineWidth = 3;             ///< device pixels of a delta trace where it rises
   std::vector<long long> ColumnStart;  ///< envelope: first axis sample of each column, and the end
-  std::vector<std::uint16_t> PaintScratch;  ///< memory a painter keeps from one frame to the next
-  std::vector<BandColumns> Bands;           ///< the view's bands on the picture
+  std::vector<BandColumns> Bands;      ///< the view's bands on the picture
 };
 
 /// Logical pixels a band's label is given on the axis ("T12").

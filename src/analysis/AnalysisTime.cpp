@@ -40,27 +40,6 @@ double TimeAxisStep(double pixelsPerSecond, double minSpacing) {
   return kAxisSteps[std::size(kAxisSteps) - 1];
 }
 
-std::string TimeAxisLabel(double seconds, double step, bool minutes) {
-  const bool tenths = step < 1;
-  // Whole tenths, so that 0.3 shows as 0.3 however it was summed.
-  const long long t = std::llround(std::fabs(seconds) * 10);
-  const char* sign = seconds < 0 && t != 0 ? "-" : "";
-  char text[48];
-  if (minutes) {
-    const long long m = t / 600;
-    const long long s = t % 600;
-    if (tenths)
-      std::snprintf(text, sizeof text, "%s%lld:%02lld.%lld", sign, m, s / 10, s % 10);
-    else
-      std::snprintf(text, sizeof text, "%s%lld:%02lld", sign, m, s / 10);
-  } else if (tenths) {
-    std::snprintf(text, sizeof text, "%s%lld.%lld", sign, t / 10, t % 10);
-  } else {
-    std::snprintf(text, sizeof text, "%s%lld", sign, t / 10);
-  }
-  return text;
-}
-
 std::vector<TimeAxisTick> TimeAxisTicks(TimeRange range, int width, double minSpacing) {
   std::vector<TimeAxisTick> ticks;
   if (width <= 0 || !(range.span() > 0)) return ticks;

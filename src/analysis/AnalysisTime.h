@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "data/ReplayStore.h"
+#include "data/TimeText.h"
 
 namespace traxelo {
 
 /// The axis sample of the race start: the lead-in lies before it.
-inline constexpr long long RaceStartSample =
-    static_cast<long long>(LeadInSeconds) * SamplesPerSecond;
+inline constexpr long long RaceStartSample = LeadInSamples;
 
 /// The narrowest time range the analysis view zooms to, in samples (two seconds).
 inline constexpr double MinRangeSamples = 2.0 * SamplesPerSecond;
@@ -55,11 +55,6 @@ struct TimeAxisTick {
 /// 10 min whose ticks lie at least `minSpacing` pixels apart when `pixelsPerSecond` (the largest
 /// step when none does).
 double TimeAxisStep(double pixelsPerSecond, double minSpacing);
-
-/// A race time as the axis labels it: seconds ("12", "-0.5") while the range stays within a
-/// minute of the start, m:ss ("1:05", "-0:08", "1:05.5") beyond; tenths only for steps under a
-/// second.
-std::string TimeAxisLabel(double seconds, double step, bool minutes);
 
 /// The ticks of `range` drawn across `width` device pixels, with labels at least `minSpacing`
 /// pixels apart.

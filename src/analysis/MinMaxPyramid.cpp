@@ -1,6 +1,7 @@
 #include "analysis/MinMaxPyramid.h"
 
 #include <algorithm>
+#include <array>
 
 #include "graph/GraphGeometry.h"
 
@@ -18,12 +19,26 @@ std::int32_t ValueOf(Channel c, std::uint8_t byte) {
   return c == Channel::Steering ? static_cast<std::int8_t>(byte) : byte;
 }
 
+// A channel's blocks lie back to back: one run of bytes.
+const std::uint8_t* BytesOf(const std::vector<SampleBlock>& blocks) {
+  static_assert(sizeof(SampleBlock) == SamplesPerSecond);
+  return reinterpret_cast<const std::uint8_t*>(blocks.data());
+}
+
+// Every code's kind bit: the pattern lookup is too slow for the many codes of a redraw.
+const std::array<std::uint8_t, 256> kKindBits = [] {
+  std::array<std::uint8_t, 256> bits{};
+  for (int code = 0; code < 256; ++code) {
+    const int pattern = GlyphPattern(static_cast<std::uint8_t>(code));
+    bits[static_cast<std::size_t>(code)] =
+        pattern < 0 ? 0 : static_cast<std::uint8_t>(1u << pattern);
+  }
+  return bits;
+}();
+
 }  // namespace
 
-unsigned ButtonKindBit(std::uint8_t code) {
-  const int pattern = GlyphPattern(code);
-  return pattern < 0 ? 0u : 1u << pattern;
-}
+unsigned ButtonKindBit(std::uint8_t code) { return kKindBits[code]; }
 
 long long MinMaxPyramid::SamplesOf(const ReplayData& data) {
   long long seconds = std::max(0, data.Seconds);
@@ -99,13 +114,35 @@ long long MinMaxPyramid::sum(Channel channel, long long first, long long last) c
   return 0;
 }
 
+RunSummary MinMaxPyramid::summary(Channel channel, long long first, long long last) const {
+  switch (channel) {
+    case Channel::Steering: {
+      const std::uint8_t* bytes = BytesOf(m_data->Steering);
+      return m_steering.summary(
+          first, last, [bytes](long long k) { return static_cast<std::int8_t>(bytes[k]); });
+    }
+    case Channel::Acceleration: {
+      const std::uint8_t* bytes = BytesOf(m_data->Acceleration);
+      return m_throttle.summary(first, last, [bytes](long long k) { return bytes[k]; });
+    }
+    case Channel::Brakes: {
+      const std::uint8_t* bytes = BytesOf(m_data->Brakes);
+      return m_brakes.summary(first, last, [bytes](long long k) { return bytes[k]; });
+    }
+    case Channel::Buttons:
+      break;
+  }
+  return {};
+}
+
 unsigned MinMaxPyramid::buttonKinds(long long first, long long last) const {
   first = std::max(0LL, first);
   long long end = std::min(last + 1, m_samples);
   unsigned kinds = 0;
   constexpr int kRun = PyramidFinestRun;
-  while (first < end && first % kRun != 0) kinds |= ButtonKindBit(RawAt(m_data->Buttons, first++));
-  while (end > first && end % kRun != 0) kinds |= ButtonKindBit(RawAt(m_data->Buttons, --end));
+  const std::uint8_t* codes = BytesOf(m_data->Buttons);
+  while (first < end && first % kRun != 0) kinds |= kKindBits[codes[first++]];
+  while (end > first && end % kRun != 0) kinds |= kKindBits[codes[--end]];
   long long a = first / kRun;
   long long b = end / kRun;
   for (std::size_t level = 0; a < b && level < m_buttonLevelStart.size(); ++level) {
@@ -133,6 +170,10 @@ ValueExtent DeltaPyramid::extent(long long first, long long last) const {
 
 long long DeltaPyramid::sum(long long first, long long last) const {
   return m_levels.sum(first, last, [this](long long i) { return at(i); });
+}
+
+RunSummary DeltaPyramid::summary(long long first, long long last) const {
+  return m_levels.summary(first, last, [this](long long i) { return at(i); });
 }
 
 }  // namespace traxelo

@@ -32,6 +32,13 @@ struct ValueExtent {
   friend bool operator==(const ValueExtent&, const ValueExtent&) = default;
 };
 
+/// The extent, sum and count of a run of samples, read in one pass.
+struct RunSummary {
+  ValueExtent Extent;
+  long long Sum = 0;
+  long long Count = 0;
+};
+
 /// Samples in one run of a pyramid's finest level.
 inline constexpr int PyramidFinestRun = 8;
 
@@ -55,6 +62,10 @@ class MinMaxLevels {
   /// The sum of values first … last (clamped), from the finest runs' sums and single values.
   template <class Value>
   long long sum(long long first, long long last, Value value) const;
+  /// Extent and sum of values first … last (clamped) together: a redraw wants both of every
+  /// column, and the single values at a column's ends are then read once.
+  template <class Value>
+  RunSummary summary(long long first, long long last, Value value) const;
   std::size_t bytes() const {
     return m_min.capacity() * 2 * sizeof(T) + m_sum.capacity() * sizeof(std::int32_t) +
            m_levelStart.capacity() * sizeof(long long);
@@ -85,6 +96,8 @@ class MinMaxPyramid {
   ValueExtent extent(Channel channel, long long first, long long last) const;
   /// Sum of samples first … last of steering, throttle or brakes (clamped to the replay).
   long long sum(Channel channel, long long first, long long last) const;
+  /// Extent, sum and count of samples first … last (clamped) of one of those channels.
+  RunSummary summary(Channel channel, long long first, long long last) const;
   /// Bit p set when a button code with glyph pattern p lies in first … last.
   unsigned buttonKinds(long long first, long long last) const;
   /// Memory the levels take.
@@ -113,6 +126,8 @@ class DeltaPyramid {
   ValueExtent extent(long long first, long long last) const;
   /// The sum of Map[i] − i over i = first … last (clamped).
   long long sum(long long first, long long last) const;
+  /// Extent, sum and count of Map[i] − i over i = first … last (clamped).
+  RunSummary summary(long long first, long long last) const;
   /// The same correspondence after its owner moved it.
   void rebind(std::span<const std::int32_t> map) { m_map = map; }
   std::int32_t at(long long i) const {
@@ -215,6 +230,45 @@ long long MinMaxLevels<T>::sum(long long first, long long last, Value value) con
   for (long long r = first / FinestRun; r < end / FinestRun; ++r)
     total += m_sum[static_cast<std::size_t>(r)];
   return total;
+}
+
+template <class T>
+template <class Value>
+RunSummary MinMaxLevels<T>::summary(long long first, long long last, Value value) const {
+  RunSummary out;
+  if (first < 0) first = 0;
+  if (last >= m_count) last = m_count - 1;
+  if (first > last) return out;
+  out.Count = last - first + 1;
+  long long end = last + 1;
+  // Plain T and no emptiness test per value: the run holds at least one.
+  T lo = static_cast<T>(value(first));
+  T hi = lo;
+  long long total = 0;
+  const auto take = [&](T v) {
+    lo = v < lo ? v : lo;
+    hi = v > hi ? v : hi;
+    total += v;
+  };
+  while (first < end && first % FinestRun != 0) take(static_cast<T>(value(first++)));
+  while (end > first && end % FinestRun != 0) take(static_cast<T>(value(--end)));
+  const long long a = first / FinestRun;
+  const long long b = end / FinestRun;
+  for (long long r = a; r < b; ++r) total += m_sum[static_cast<std::size_t>(r)];
+  // A few finest runs are read straight; a longer stretch climbs the levels.
+  constexpr long long kStraightRuns = 16;
+  if (b - a <= kStraightRuns) {
+    for (long long r = a; r < b; ++r) {
+      lo = m_min[static_cast<std::size_t>(r)] < lo ? m_min[static_cast<std::size_t>(r)] : lo;
+      hi = m_max[static_cast<std::size_t>(r)] > hi ? m_max[static_cast<std::size_t>(r)] : hi;
+    }
+    out.Extent = {lo, hi};
+  } else {
+    out.Extent = {lo, hi};
+    out.Extent.add(extent(a * FinestRun, b * FinestRun - 1, value));
+  }
+  out.Sum = total;
+  return out;
 }
 
 }  // namespace traxelo

@@ -17,8 +17,9 @@
 #include "cli/CommandLine.h"
 #include "cli/ExitCodes.h"
 #include "cli/OptionTables.h"
+#include "data/ReplayFile.h"
 #include "data/TextEscape.h"
-#include "data/dump.h"
+#include "data/TimeText.h"
 
 namespace traxelo::cli {
 namespace {
@@ -50,32 +51,6 @@ constexpr const char* AlignUsage =
     "\n"
     "Exit status: 0 on success, 1 when a file cannot be loaded, 2 on a usage error.\n";
 
-// (j − i) / 32 with five decimals, exactly: a 32nd is 0.03125.
-void AppendDelta(std::string& out, std::int64_t samples) {
-  const std::uint64_t a =
-      samples < 0 ? 0u - static_cast<std::uint64_t>(samples) : static_cast<std::uint64_t>(samples);
-  char text[40];
-  std::snprintf(text, sizeof text, "%s%llu.%05u", samples < 0 ? "-" : "",
-                static_cast<unsigned long long>(a / SamplesPerSecond),
-                static_cast<unsigned>(a % SamplesPerSecond) * 3125u);
-  out += text;
-}
-
-std::string DeltaText(std::int64_t samples) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%+.2f s", static_cast<double>(samples) / SamplesPerSecond);
-  return text;
-}
-
-// Seconds from the race start of reference sample i, as the time scale labels them.
-std::string RaceTimeText(std::int64_t i) {
-  char text[40];
-  std::snprintf(
-      text, sizeof text, "%.0f s",
-      static_cast<double>(i - std::int64_t{LeadInSeconds} * SamplesPerSecond) / SamplesPerSecond);
-  return text;
-}
-
 int FinishOutput(int status) {
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fprintf(stderr, "traxelo-cli: cannot write the output: %s.\n", std::strerror(errno));
@@ -92,7 +67,7 @@ void WriteCsv(const std::vector<std::int32_t>& j) {
     out += ',';
     out += std::to_string(j[i]);
     out += ',';
-    AppendDelta(out, static_cast<std::int64_t>(j[i]) - static_cast<std::int64_t>(i));
+    AppendExactSeconds(out, static_cast<std::int64_t>(j[i]) - static_cast<std::int64_t>(i));
     out += '\n';
     if (out.size() >= FlushAt) {
       if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size()) return;
@@ -108,16 +83,18 @@ void WriteSummary(const std::string& reference, const std::string& run, const al
   const std::vector<std::int32_t>& j = a.Correspondence;
   const auto n = static_cast<std::int64_t>(a.DeltaSamples);
   const auto delta = [&](std::int64_t i) { return static_cast<std::int64_t>(j[i]) - i; };
+  // Seconds from the race start of reference sample i, as the time scale labels them.
+  const auto raceTime = [](std::int64_t i) { return RoundedSeconds(i - LeadInSamples) + " s"; };
   std::printf("reference: %s (%zu samples)\n", EscapeText(reference).c_str(), a.ReferenceSamples);
   std::printf("run:       %s\n", EscapeText(run).c_str());
-  std::printf("delta at the end: %s\n", DeltaText(n > 0 ? delta(n - 1) : 0).c_str());
+  std::printf("delta at the end: %s\n", DeltaLabel(n > 0 ? delta(n - 1) : 0).c_str());
   if (a.runEndsEarly()) {
-    std::printf("run ends at: %s (reference sample %lld)\n", RaceTimeText(n).c_str(),
+    std::printf("run ends at: %s (reference sample %lld)\n", raceTime(n).c_str(),
                 static_cast<long long>(n));
   }
   std::printf("match: %.2f\n", a.Match);
   constexpr std::int64_t Span = 10 * SamplesPerSecond;
-  const std::int64_t start = static_cast<std::int64_t>(LeadInSeconds) * SamplesPerSecond;
+  const std::int64_t start = LeadInSamples;
   if (n <= start + 1) return;
   std::int64_t lossAt = start, gainAt = start, loss = 0, gain = 0;
   for (std::int64_t i = start; i + 1 < n; i += SamplesPerSecond) {
@@ -127,12 +104,12 @@ void WriteSummary(const std::string& reference, const std::string& run, const al
     if (change < gain) gain = change, gainAt = i;
   }
   if (loss > 0) {
-    std::printf("loses most: %s over 10 s from %s\n", DeltaText(loss).c_str(),
-                RaceTimeText(lossAt).c_str());
+    std::printf("loses most: %s over 10 s from %s\n", DeltaLabel(loss).c_str(),
+                raceTime(lossAt).c_str());
   }
   if (gain < 0) {
-    std::printf("gains most: %s over 10 s from %s\n", DeltaText(gain).c_str(),
-                RaceTimeText(gainAt).c_str());
+    std::printf("gains most: %s over 10 s from %s\n", DeltaLabel(gain).c_str(),
+                raceTime(gainAt).c_str());
   }
 }
 
@@ -141,7 +118,7 @@ void WriteJson(const std::string& reference, const std::string& run, const align
   const auto n = static_cast<std::int64_t>(a.DeltaSamples);
   std::string out = "{\"reference\": " + JsonString(reference) + ", \"run\": " + JsonString(run) +
                     ", \"samples\": " + std::to_string(a.ReferenceSamples) + ", \"delta_end\": ";
-  AppendDelta(out, n > 0 ? static_cast<std::int64_t>(j[n - 1]) - (n - 1) : 0);
+  AppendExactSeconds(out, n > 0 ? static_cast<std::int64_t>(j[n - 1]) - (n - 1) : 0);
   char match[32];
   std::snprintf(match, sizeof match, "%.3f", a.Match);
   out += ", \"match\": ";

@@ -16,8 +16,8 @@
 #include "cli/TextOutput.h"
 #include "coach/Coach.h"
 #include "coach/Report.h"
+#include "data/ReplayFile.h"
 #include "data/TextEscape.h"
-#include "data/dump.h"
 
 namespace traxelo::cli {
 namespace {
@@ -60,7 +60,7 @@ void PrintReport(const std::string& reference, const RunResult& r) {
     std::puts("  does not match the reference: no corners\n");
     return;
   }
-  std::printf("  total lost: %s\n", coach::SignedSeconds(r.Coaching.TotalLost, true).c_str());
+  std::printf("  total lost: %s\n", SignedSeconds(r.Coaching.TotalLost, true).c_str());
   const auto top = coach::TopOpportunities(r.Coaching.Corners, 3);
   if (!top.empty()) std::puts("  biggest opportunities:");
   for (const coach::CornerLoss* c : top)
@@ -72,10 +72,9 @@ void PrintReport(const std::string& reference, const RunResult& r) {
     lap.append(std::to_string(c.Ref.Lap));
     corner.append(std::to_string(c.Ref.Number));
     table.push_back({lap, corner, coach::DirectionName(c.Ref.Direction),
-                     coach::SignedSeconds(c.TimeLost, true),
-                     coach::SignedSeconds(c.EntryLost, true), coach::SignedSeconds(c.MidLost, true),
-                     coach::SignedSeconds(c.ExitLost, true), std::string(coach::ReasonName(c.Why)),
-                     coach::ConfidenceText(c.Confidence)});
+                     SignedSeconds(c.TimeLost, true), SignedSeconds(c.EntryLost, true),
+                     SignedSeconds(c.MidLost, true), SignedSeconds(c.ExitLost, true),
+                     std::string(coach::ReasonName(c.Why)), coach::ConfidenceText(c.Confidence)});
   }
   PrintColumns(table);
   std::puts("");

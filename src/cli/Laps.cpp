@@ -11,8 +11,9 @@
 #include "cli/OptionTables.h"
 #include "cli/TextOutput.h"
 #include "coach/Laps.h"
+#include "data/ReplayFile.h"
 #include "data/TextEscape.h"
-#include "data/dump.h"
+#include "data/TimeText.h"
 
 namespace traxelo::cli {
 namespace {
@@ -37,15 +38,6 @@ constexpr const char* LapsUsage =
     "Without --json: a table per file with the best complete lap marked.\n"
     "\n"
     "Exit status: 0 when every file loaded, 1 otherwise, 2 on a usage error.\n";
-
-// m:ss.sss, as lap times are read.
-std::string LapTime(const coach::Lap& lap) {
-  const double s = lap.Seconds();
-  char text[32];
-  std::snprintf(text, sizeof text, "%d:%06.3f", static_cast<int>(s / 60),
-                s - 60 * static_cast<int>(s / 60));
-  return text;
-}
 
 }  // namespace
 
@@ -105,7 +97,7 @@ int RunLaps(int argc, char** argv) {
         continue;
       }
       table.push_back({EscapeText(files[f]), std::to_string(lap.Number), std::to_string(lap.Start),
-                       std::to_string(lap.End), LapTime(lap),
+                       std::to_string(lap.End), LapTimeText(lap.Seconds()),
                        &lap == best   ? "best"
                        : lap.Complete ? ""
                                       : "incomplete"});

@@ -29,8 +29,8 @@
 #include "cli/OutputFile.h"
 #include "cli/RenderAnalysis.h"
 #include "cli/RenderOptions.h"
-#include "data/dump.h"
-#include "graph/DrawGraph.h"
+#include "data/ReplayFile.h"
+#include "graph/GraphGeometry.h"
 #include "graph/ViewSession.h"
 #include "platform/BackBuffer.h"
 #include "platform/Picture.h"
@@ -112,7 +112,7 @@ int RunRender(int argc, char** argv) {
 
   session.setSurfaceSize(o.Width, o.Height);
   session.setZoom(o.View.Zoom);
-  session.setScrollMaximum((session.zoom() - 1) * o.Width);
+  session.setScrollMaximum(ScrollMaximum(session.zoom(), o.Width));
   session.setScroll(o.View.Scroll);
   for (const Channel c :
        {Channel::Steering, Channel::Acceleration, Channel::Brakes, Channel::Buttons})

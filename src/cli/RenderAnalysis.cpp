@@ -26,7 +26,7 @@
 #include "cli/RenderOptions.h"
 #include "coach/Coach.h"
 #include "coach/Report.h"
-#include "data/dump.h"
+#include "data/ReplayFile.h"
 #include "graph/ViewSession.h"
 #include "platform/AnalysisPicture.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cli/CommandLine.h"
-#include "graph/DrawGraph.h"
+#include "graph/GraphTypes.h"
 
 namespace traxelo::cli {
 

@@ -10,7 +10,6 @@ namespace traxelo::cli {
 
 // The fields of JSON and CSV lines are shared with the analysis window's export.
 using coach::CsvField;
-using coach::FixedSeconds;
 
 /// Prints rows as columns padded to their widest cell; the last column is not padded.
 void PrintColumns(const std::vector<std::vector<std::string>>& rows);

@@ -16,8 +16,9 @@
 #include "cli/ExitCodes.h"
 #include "cli/Laps.h"
 #include "cli/OptionTables.h"
+#include "data/ReplayFile.h"
 #include "data/TextEscape.h"
-#include "data/dump.h"
+#include "data/TimeText.h"
 #include "stats/ReplayStats.h"
 
 #ifdef TRAXELO_HAVE_RENDER
@@ -122,19 +123,6 @@ InfoRow LoadInfo(const std::string& file) {
   return row;
 }
 
-// A count of samples in seconds, exactly: a 32nd needs at most five decimals.
-std::string JsonSeconds(std::int64_t samples) {
-  std::string text = std::to_string(samples / SamplesPerSecond);
-  if (const auto rest = samples % SamplesPerSecond; rest != 0) {
-    char digits[8];
-    std::snprintf(digits, sizeof digits, "%05d", static_cast<int>(rest) * 3125);
-    std::string frac = digits;
-    while (frac.back() == '0') frac.pop_back();
-    text += "." + frac;
-  }
-  return text;
-}
-
 std::string InfoJson(const InfoRow& row) {
   if (!row.Loaded) {
     return "{\"file\": " + JsonString(row.File) + ", \"error\": " + JsonString(row.Error.Message) +
@@ -147,8 +135,8 @@ std::string InfoJson(const InfoRow& row) {
          JsonColor(ReplayColorFromValue(row.Stats.FullAccelerationColor)) +
          ", \"full_throttle_time\": " + JsonString(row.Stats.FullThrottleTime) +
          ", \"braking_time\": " + JsonString(row.Stats.BrakingTime) +
-         ", \"full_throttle_seconds\": " + JsonSeconds(row.Stats.FullThrottleSamples) +
-         ", \"braking_seconds\": " + JsonSeconds(row.Stats.BrakingSamples) +
+         ", \"full_throttle_seconds\": " + ShortestSeconds(row.Stats.FullThrottleSamples) +
+         ", \"braking_seconds\": " + ShortestSeconds(row.Stats.BrakingSamples) +
          ", \"lead_in_seconds\": " + std::to_string(LeadInSeconds) + "}";
 }
 
@@ -222,20 +210,6 @@ void AppendInt(std::string& out, std::int64_t n) {
   out.append(p, digits + sizeof digits);
 }
 
-// (k − 256) / 32 seconds, exactly: a 32nd is 0.03125, so five decimals never round.
-void AppendTime(std::string& out, std::int64_t k) {
-  const std::int64_t v = k - static_cast<std::int64_t>(LeadInSeconds) * SamplesPerSecond;
-  const std::uint64_t a =
-      v < 0 ? 0u - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-  if (v < 0) out += '-';
-  AppendInt(out, static_cast<std::int64_t>(a / SamplesPerSecond));
-  out += '.';
-  unsigned frac = static_cast<unsigned>(a % SamplesPerSecond) * 3125;
-  char digits[5];
-  for (int i = 4; i >= 0; --i, frac /= 10) digits[i] = static_cast<char>('0' + frac % 10);
-  out.append(digits, sizeof digits);
-}
-
 int RunCsv(int argc, char** argv) {
   ParsedArguments args;
   if (auto problem = ParseArguments(argc, argv, CsvOptions, args))
@@ -261,7 +235,7 @@ int RunCsv(int argc, char** argv) {
     for (int j = 0; j < SamplesPerSecond; ++j, ++k) {
       AppendInt(out, k);
       out += ',';
-      AppendTime(out, k);
+      AppendExactSeconds(out, k - LeadInSamples);
       out += ',';
       AppendInt(out, static_cast<std::int8_t>(d.Steering[s][j]));
       out += ',';

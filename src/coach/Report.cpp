@@ -12,14 +12,6 @@ namespace traxelo::coach {
 
 std::string DirectionName(int direction) { return direction < 0 ? "left" : "right"; }
 
-std::string SignedSeconds(double seconds, bool plus) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f s", seconds < 0 ? -seconds : seconds);
-  std::string out = seconds < 0 ? "\u2212" : plus && seconds > 0 ? "+" : "";
-  out.append(text);
-  return out;
-}
-
 std::string ConfidenceText(double confidence) {
   char text[16];
   std::snprintf(text, sizeof text, "%.2f", confidence);

@@ -8,14 +8,12 @@
 
 #include "analysis/AxisBands.h"
 #include "coach/Coach.h"
+#include "data/TimeText.h"
 
 namespace traxelo::coach {
 
 /// "left" or "right".
 std::string DirectionName(int direction);
-
-/// Seconds for a player: two decimals, a real minus sign, "+" for gains when `plus`.
-std::string SignedSeconds(double seconds, bool plus);
 
 /// A confidence with two decimals ("0.83").
 std::string ConfidenceText(double confidence);

@@ -21,6 +21,6 @@ Signals Flatten(const ReplayData& data);
 std::vector<double> Smooth(const std::vector<int>& values, int half);
 
 /// The sample where the race starts, after the lead-in.
-inline constexpr int RaceStart = LeadInSeconds * SamplesPerSecond;
+inline constexpr int RaceStart = LeadInSamples;
 
 }  // namespace traxelo::coach

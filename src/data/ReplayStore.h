@@ -6,23 +6,15 @@
 #include <utility>
 #include <vector>
 
+#include "data/Design.h"
+
 namespace traxelo {
 
 /// One second of one channel: 32 one-byte samples.
-using SampleBlock = std::array<std::uint8_t, 32>;
+using SampleBlock = std::array<std::uint8_t, SamplesPerSecond>;
 
 /// A colour value as the window system lays it out: red + 256 × green + 65536 × blue.
 using PackedColor = std::uint32_t;
-
-inline constexpr int SamplesPerSecond = 32;
-/// Every replay starts with this many seconds before the race start.
-inline constexpr int LeadInSeconds = 8;
-/// The longest drive a replay may hold, counted from the race start: the lead-in comes on top,
-/// so an entry has at most `LeadInSeconds` + `MaxReplaySeconds` seconds. Longer replays are
-/// refused, which bounds a load's memory by this figure instead of by the file.
-inline constexpr int MaxReplaySeconds = 24 * 60 * 60;
-/// How many replays the window (and a rendered picture) compares at once.
-inline constexpr int MaxShownReplays = 8;
 
 /// The colour a replay is drawn in.
 struct ReplayColor {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "data/TimeText.h"
 #include "graph/GraphGeometry.h"
 
 namespace traxelo {

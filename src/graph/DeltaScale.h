@@ -1,6 +1,6 @@
 #pragma once
 
-#include "graph/DrawGraph.h"
+#include "graph/GraphTypes.h"
 #include "graph/Surface.h"
 
 namespace traxelo {
@@ -10,7 +10,7 @@ namespace traxelo {
 void DrawDeltaZeroLine(Canvas& canvas, const GraphLayout& layout, float scaleY);
 
 /// The scale's bounds, "+0.25 s" at the top and "-0.25 s" at the bottom, right-aligned at the
-/// right edge, drawn after the traces.
+/// right edge, drawn last: over the traces and the button glyphs.
 void DrawDeltaLabels(Canvas& canvas, const GraphLayout& layout, float scaleY, long long scale);
 
 }  // namespace traxelo

@@ -27,7 +27,9 @@ int clampToInt(long long v) { return static_cast<int>(std::clamp<long long>(v, I
 
 // One trace channel of one replay as seen by the column drawing, in axis samples: the replay's
 // sample m is axis sample m + shift, and polyline point i (the start point for i = shift, else
-// the end of axis segment i − 1) exists from i = max(shift, 0) on.
+// the end of axis segment i − 1) exists from i = max(shift, 0) on. Unshifted, the shift is the
+// constant 0: the plain picture, the common one, pays nothing per sample for offsets and warps.
+template <bool Shifted>
 class TraceSamples {
  public:
   TraceSamples(const std::vector<SampleBlock>& blocks, long long seconds, long long shift,
@@ -37,23 +39,29 @@ class TraceSamples {
         m_count(std::max<long long>(
                     0, std::min<long long>(seconds, static_cast<long long>(blocks.size()))) *
                 SamplesPerSecond),
-        m_shift(shift),
+        m_shift(Shifted ? shift : 0),
         m_table(table) {
     static_assert(sizeof(SampleBlock) == SamplesPerSecond);
   }
 
+  long long shift() const {
+    if constexpr (Shifted)
+      return m_shift;
+    else
+      return 0;
+  }
   // Axis segments that the replay holds: firstSegment() … lastSegment().
-  long long firstSegment() const { return std::max(0LL, m_shift); }
-  long long lastSegment() const { return m_shift + m_count - 1; }
-  std::uint8_t raw(long long k) const { return m_bytes[k - m_shift]; }
+  long long firstSegment() const { return std::max(0LL, shift()); }
+  long long lastSegment() const { return shift() + m_count - 1; }
+  std::uint8_t raw(long long k) const { return m_bytes[k - shift()]; }
   // Rounded y of polyline point i.
-  int pointY(long long i) const { return i == m_shift ? m_table.StartY : m_table.Y[raw(i - 1)]; }
+  int pointY(long long i) const { return i == shift() ? m_table.StartY : m_table.Y[raw(i - 1)]; }
   int segmentY(long long k) const { return m_table.Y[raw(k)]; }
   bool drawable(long long k) const { return m_table.Drawable[raw(k)]; }
 
   // Widens [lo, hi] by the rounded y of the points first … last (first ≤ last).
   void pointRange(long long first, long long last, int& lo, int& hi) const {
-    if (first == m_shift) {
+    if (first == shift()) {
       lo = std::min(lo, m_table.StartY);
       hi = std::max(hi, m_table.StartY);
       ++first;
@@ -66,7 +74,7 @@ class TraceSamples {
     std::uint8_t kMin = 255;
     std::uint8_t kMax = 0;
     const std::uint8_t mask = m_table.KeyMask;
-    const std::uint8_t* p = m_bytes + (from - m_shift);
+    const std::uint8_t* p = m_bytes + (from - shift());
     const std::size_t n = static_cast<std::size_t>(to - from);
     for (std::size_t q = 0; q < n; ++q) {
       const auto key = static_cast<std::uint8_t>(p[q] ^ mask);
@@ -182,8 +190,9 @@ void columnGroups(const SamplePositions& pos, std::vector<long long>& ends) {
 
 // Common case: every value draws a segment, so the polyline is one unbroken chain from the
 // first visible point to the replay's end (or the right edge).
+template <class Samples>
 void drawTraceByColumns(Canvas& canvas, const SamplePositions& pos,
-                        const std::vector<long long>& groupEnds, const TraceSamples& s) {
+                        const std::vector<long long>& groupEnds, const Samples& s) {
   const long long lastSegment = std::min(pos.Last, s.lastSegment());
   long long a = std::max(pos.First, s.firstSegment());
   if (a > lastSegment) return;
@@ -324,8 +333,8 @@ void DrawGraph(const ReplayStore& inputs, Surface& surface, const PatternSheet& 
     canvas.setBrushClear();
     for (const TimeTick& tick : TimeScale(pos)) {
       canvas.moveTo(tick.X, layout.Baseline);
-      canvas.lineTo(tick.X, layout.Baseline + (tick.Long ? 9 : 3));
-      if (view.Zoom >= 10) {
+      canvas.lineTo(tick.X, layout.Baseline + (tick.Long ? LongTickLength : ShortTickLength));
+      if (view.Zoom >= GridMinZoom) {
         canvas.moveTo(tick.X, layout.Baseline - 1);
         canvas.setPenStyle(PenStyle::Dotted);
         canvas.lineTo(tick.X, 0);
@@ -333,7 +342,7 @@ void DrawGraph(const ReplayStore& inputs, Surface& surface, const PatternSheet& 
       }
       canvas.setFontColor(clSilver);
       if (!tick.Label.empty())
-        canvas.textOut(tick.X - canvas.textWidth(tick.Label) / 2, layout.GraphHeight + 15,
+        canvas.textOut(tick.X - canvas.textWidth(tick.Label) / 2, layout.GraphHeight + TickLabelTop,
                        tick.Label);
     }
   }
@@ -349,26 +358,35 @@ void DrawGraph(const ReplayStore& inputs, Surface& surface, const PatternSheet& 
       const ReplayData& data = dataOf(i);
       const std::vector<SampleBlock>& blocks = ChannelBlocks(data, channel);
       canvas.setPenColor(inputs.ColorValue(i));
-      const TraceSamples samples(blocks, data.Seconds, extras.source(i).Offset, table);
-      if (table.AllDrawable)
-        drawTraceByColumns(canvas, pos, groupEnds, samples);
+      const auto draw = [&](const auto& samples) {
+        if (table.AllDrawable)
+          drawTraceByColumns(canvas, pos, groupEnds, samples);
+        else
+          drawTraceBySamples(canvas, pos, samples);
+      };
+      const long long shift = extras.source(i).Offset;
+      if (shift == 0)
+        draw(TraceSamples<false>(blocks, data.Seconds, 0, table));
       else
-        drawTraceBySamples(canvas, pos, samples);
+        draw(TraceSamples<true>(blocks, data.Seconds, shift, table));
     }
   };
   for (const Channel c : {Channel::Steering, Channel::Acceleration, Channel::Brakes})
     if (view.shows(c)) drawTraces(c);
 
+  // The delta scale's labels go over everything else, the button glyphs too, so that a run's
+  // presses along the top never hide them.
+  long long deltaScale = 0;
   if (!extras.Deltas.empty()) {
     const AxisRange range =
         VisibleAxisRange(static_cast<float>(origin), layout.SampleStep, clampToInt(right));
     const long long scale = DeltaScaleSamples(extras.Deltas, range);
+    deltaScale = scale;
     DrawDeltaZeroLine(canvas, layout, scaleY);
     for (const DeltaTrace& t : extras.Deltas) {
       canvas.setPenColor(t.Color);
       drawTraceBySamples(canvas, pos, DeltaSamples(t, layout.Baseline, scaleY, scale));
     }
-    DrawDeltaLabels(canvas, layout, scaleY, scale);
   }
 
   canvas.setPenStyle(PenStyle::Solid);
@@ -384,7 +402,8 @@ void DrawGraph(const ReplayStore& inputs, Surface& surface, const PatternSheet& 
       const long long stored =
           std::min<long long>(data.Seconds, static_cast<long long>(data.Buttons.size()));
       // In the replay's own samples: m is drawn at axis sample m + shift.
-      const long long last = std::min(pos.Last - shift, std::max<long long>(0, stored) * 32 - 1);
+      const long long last =
+          std::min(pos.Last - shift, std::max<long long>(0, stored) * SamplesPerSecond - 1);
       for (long long k = std::max(0LL, pos.First - shift); k <= last;) {
         const SampleBlock& block = data.Buttons[static_cast<std::size_t>(k >> 5)];
         const long long blockEnd = std::min(last, k | 31);
@@ -395,11 +414,16 @@ void DrawGraph(const ReplayStore& inputs, Surface& surface, const PatternSheet& 
         for (; k <= blockEnd; ++k) {
           const int pattern = kPatterns[block[static_cast<std::size_t>(k & 31)]];
           if (pattern < 0) continue;
-          const int x = pos.at(k + shift + 1) - 8;
-          if (x > -16 && x < surface.width()) surface.drawPattern(glyphs, pattern, x, y);
+          const int x = pos.at(k + shift + 1) - GlyphSize / 2;
+          if (x > -GlyphSize && x < surface.width()) surface.drawPattern(glyphs, pattern, x, y);
         }
       }
     }
+  }
+
+  if (!extras.Deltas.empty()) {
+    DrawDeltaLabels(surface.canvas(), layout, scaleY, deltaScale);
+    surface.releaseCanvas();
   }
 
   surface.present();

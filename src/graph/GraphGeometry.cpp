@@ -5,8 +5,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "graph/Readout.h"
-
 namespace traxelo {
 
 int RoundPixel(long double v) {
@@ -17,7 +15,8 @@ int RoundPixel(long double v) {
 }
 
 float ComputeSampleStep(int graphWidth, int maxSeconds, int zoom) {
-  return static_cast<float>(static_cast<long double>(graphWidth) / maxSeconds / 32 * zoom);
+  return static_cast<float>(static_cast<long double>(graphWidth) / maxSeconds / SamplesPerSecond *
+                            zoom);
 }
 
 float ComputeScaleY(int graphHeight) {
@@ -26,12 +25,12 @@ float ComputeScaleY(int graphHeight) {
 
 float ValueY(int baseline, float scaleY, int v) {
   return static_cast<float>(static_cast<long double>(baseline) -
-                            static_cast<long double>(v) * scaleY - 5);
+                            static_cast<long double>(v) * scaleY - TraceLift);
 }
 
 float SteeringY(int baseline, float scaleY, int s) {
   return static_cast<float>(static_cast<long double>(baseline) -
-                            static_cast<long double>(128 - s) * scaleY - 5);
+                            static_cast<long double>(128 - s) * scaleY - TraceLift);
 }
 
 int GlyphPattern(std::uint8_t code) {
@@ -59,10 +58,10 @@ GraphLayout ComputeLayout(const ReplayStore& inputs, int surfaceWidth, int surfa
   for (int i = 0; i < inputs.Count(); ++i)
     if (inputs.Visible()[i] != 0) l.VisibleRows.push_back(i);
   l.GraphLeft = 0;
-  l.Baseline = surfaceHeight - 20;
+  l.Baseline = surfaceHeight - BaselineMargin;
   l.GraphWidth = surfaceWidth;
-  l.GraphHeight = surfaceHeight - 30;
-  l.MaxSeconds = 8;
+  l.GraphHeight = surfaceHeight - GraphHeightMargin;
+  l.MaxSeconds = LeadInSeconds;
   for (int i : l.VisibleRows) l.MaxSeconds = std::max(l.MaxSeconds, inputs.Data()[i].Seconds);
   l.SampleStep = ComputeSampleStep(l.GraphWidth, l.MaxSeconds, zoom);
   return l;
@@ -94,11 +93,13 @@ AxisRange VisibleAxisRange(float x0, float step, int right) {
 }
 
 long long DeltaScaleSamples(long long largest) {
-  static constexpr long long kSteps[] = {8, 16, 32, 64, 160};
+  static constexpr long long kSteps[] = {SamplesPerSecond / 4, SamplesPerSecond / 2,
+                                         SamplesPerSecond, 2 * SamplesPerSecond,
+                                         5 * SamplesPerSecond};
   for (const long long s : kSteps)
     if (largest <= s) return s;
   // Then 10, 20, 50 seconds and on by tens.
-  for (long long decade = 320;; decade *= 10) {
+  for (long long decade = 10 * SamplesPerSecond;; decade *= 10) {
     for (const long long f : {1, 2, 5})
       if (largest <= f * decade) return f * decade;
     if (decade > LLONG_MAX / 100) return LLONG_MAX;
@@ -122,15 +123,7 @@ float DeltaY(int baseline, float scaleY, long long delta, long long scale) {
   // Far outside the scale a delta only needs to stay off the surface.
   const long long d = std::clamp(delta, -2 * scale, 2 * scale);
   const long double units = 128 + 128 * static_cast<long double>(d) / scale;
-  return static_cast<float>(static_cast<long double>(baseline) - units * scaleY - 5);
-}
-
-std::string DeltaLabel(long long samples) {
-  // A delta says which way it goes: "+0.00 s" too.
-  std::string text = samples < 0 ? "" : "+";
-  text += SecondsWithHundredths(samples);
-  text += " s";
-  return text;
+  return static_cast<float>(static_cast<long double>(baseline) - units * scaleY - TraceLift);
 }
 
 RunningSum AdvanceRunningSum(float x0, float step, float limit, long long maxSteps) {
@@ -202,7 +195,7 @@ void ComputeSamplePositions(float x0, float step, int right, SamplePositions& p)
 
 std::vector<TimeTick> TimeScale(const SamplePositions& positions) {
   std::vector<TimeTick> ticks;
-  constexpr long long kStart = static_cast<long long>(LeadInSeconds) * SamplesPerSecond;
+  constexpr long long kStart = LeadInSamples;
   long long j = std::max(kStart, positions.First);
   j = (j + SamplesPerSecond - 1) / SamplesPerSecond * SamplesPerSecond;
   int lastLabel = 0;
@@ -211,10 +204,11 @@ std::vector<TimeTick> TimeScale(const SamplePositions& positions) {
     t.Sample = j;
     t.X = positions.at(j + 1);
     if (t.X < 0) continue;
-    t.Long = (j - kStart) % 320 == 0;
-    if (t.X > lastLabel + 25) {
+    t.Long = (j - kStart) % (LongTickSeconds * SamplesPerSecond) == 0;
+    if (t.X > lastLabel + TickLabelGap) {
       lastLabel = t.X;
-      t.Label = j == kStart ? std::string("Start") : std::to_string(j / SamplesPerSecond - 8);
+      t.Label =
+          j == kStart ? std::string("Start") : std::to_string(j / SamplesPerSecond - LeadInSeconds);
     }
     ticks.push_back(std::move(t));
   }

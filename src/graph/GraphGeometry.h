@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "data/ReplayStore.h"
-#include "graph/DrawGraph.h"
+#include "graph/GraphTypes.h"
 
 namespace traxelo {
 
@@ -39,7 +39,10 @@ float ValueY(int baseline, float scaleY, int v);
 float SteeringY(int baseline, float scaleY, int s);
 
 /// y of the glyph row of a replay's row number.
-constexpr int GlyphRowY(int row) { return 20 * row + 10; }
+constexpr int GlyphRowY(int row) { return GlyphRowPitch * row + GlyphRowTop; }
+
+/// The scroll bar's maximum: the zoomed graph is `zoom` widths wide, one of them in view.
+constexpr int ScrollMaximum(int zoom, int graphWidth) { return (zoom - 1) * graphWidth; }
 
 /// Glyph pattern of a button code, or −1 for a code that draws nothing.
 int GlyphPattern(std::uint8_t code);
@@ -64,27 +67,6 @@ struct RunningSum {
 /// whichever comes first. Gives exactly the floats of the step-by-step loop, but jumps across
 /// runs of equal increments.
 RunningSum AdvanceRunningSum(float x0, float step, float limit, long long maxSteps = LLONG_MAX);
-
-/// The rounded sample positions of one redraw. Every loop runs k = 0 … Last: it stops after the
-/// first sample whose position x(k + 1) reaches the right edge, or after the first step at which
-/// the running sum no longer grows (an absurdly long replay), since every later sample would
-/// repeat the same position forever. Positions are kept from `First` on, the first sample
-/// whose drawing can reach x ≥ −8 (everything before it lies wholly left of the surface).
-struct SamplePositions {
-  long long First = 0;
-  long long Last = -1;
-  std::vector<int> X;  ///< X[i − First] = x(i) rounded, for i = First … Last + 1
-
-  int at(long long i) const { return X[static_cast<std::size_t>(i - First)]; }
-};
-
-/// Memory the fast renderer keeps from one redraw to the next: at zoom 1 the positions of a
-/// long replay take hundreds of kilobytes, and fresh pages on every redraw cost more than
-/// filling them.
-struct DrawScratch {
-  SamplePositions Positions;
-  std::vector<long long> GroupEnds;
-};
 
 /// Sample positions for origin x0 = GraphLeft − scroll, `SampleStep` and right edge.
 SamplePositions ComputeSamplePositions(float x0, float step, int right);
@@ -143,9 +125,6 @@ long long DeltaScaleSamples(std::span<const DeltaTrace> traces, AxisRange range)
 /// of the steering range (the run behind), −scale at its bottom: Baseline − (128 + 128 × delta
 /// / scale) × scaleY − 5.
 float DeltaY(int baseline, float scaleY, long long delta, long long scale);
-
-/// The label of a delta scale bound, "+0.25 s" / "-0.25 s".
-std::string DeltaLabel(long long samples);
 
 /// The y table of a trace channel (steering, acceleration or brakes) for the layout.
 ChannelYTable MakeYTable(Channel channel, int baseline, float scaleY);

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "data/TimeText.h"
 #include "graph/GraphGeometry.h"
-#include "graph/ViewSession.h"
 
 namespace traxelo {
 
@@ -28,41 +28,9 @@ std::uint8_t At(const std::vector<SampleBlock>& blocks, long long sample) {
 
 }  // namespace
 
-std::string SecondsWithHundredths(long long samples) {
-  // 100 / 32 = 25 / 8: the hundredths are exact in extended precision before rounding.
-  const auto hundredths =
-      static_cast<long long>(std::nearbyint(static_cast<long double>(samples) * 25 / 8));
-  const long long whole = std::llabs(hundredths);
-  std::string text = hundredths < 0 ? "-" : "";
-  text += std::to_string(whole / 100);
-  text += '.';
-  text += static_cast<char>('0' + whole % 100 / 10);
-  text += static_cast<char>('0' + whole % 10);
-  return text;
-}
-
-std::vector<AxisMapping> OffsetMappings(std::span<const ReplayPresentation> presentation) {
-  std::vector<AxisMapping> out(presentation.size());
-  for (std::size_t i = 0; i < presentation.size(); ++i)
-    out[i].Offset = presentation[i].OffsetSamples;
-  return out;
-}
-
-void ReadoutAt(const ReplayStore& store, std::span<const ReplayPresentation> presentation,
-               long long k, std::vector<ReadoutRow>& rows) {
-  ReadoutThrough(store, OffsetMappings(presentation), k, rows);
-}
-
-MarkerSummary SummariseMarkers(const ReplayStore& store,
-                               std::span<const ReplayPresentation> presentation, long long a,
-                               long long b) {
-  return SummariseMarkersThrough(store, OffsetMappings(presentation), a, b);
-}
-
 void ReadoutThrough(const ReplayStore& store, std::span<const AxisMapping> mapping, long long k,
                     std::vector<ReadoutRow>& rows) {
   rows.clear();
-  constexpr long long kStart = static_cast<long long>(LeadInSeconds) * SamplesPerSecond;
   for (int i = 0; i < store.Count(); ++i) {
     if (store.Visible()[static_cast<std::size_t>(i)] == 0) continue;
     const ReplayData& d = store.Data()[static_cast<std::size_t>(i)];
@@ -82,7 +50,7 @@ void ReadoutThrough(const ReplayStore& store, std::span<const AxisMapping> mappi
       }
       row.Sample = own;
     }
-    row.Time = SecondsWithHundredths(row.Sample - kStart);
+    row.Time = SecondsWithHundredths(row.Sample - LeadInSamples);
     // Every channel holds the same seconds in a replay the reader made; a short channel in a
     // hand-made store shows no values rather than reading past its end.
     row.InReplay = Holds(d, d.Steering, row.Sample) && Holds(d, d.Acceleration, row.Sample) &&

@@ -11,8 +11,6 @@
 
 namespace traxelo {
 
-struct ReplayPresentation;
-
 /// Where a replay's own samples lie on the time axis.
 struct AxisMapping {
   long long Offset = 0;                ///< axis sample k is sample k − Offset of the source
@@ -22,12 +20,6 @@ struct AxisMapping {
   /// The alignment found this run on another circuit: no warp, and "no match" for a delta.
   bool NoMatch = false;
 };
-
-/// The mappings of shifted replays: an offset each, no warp.
-std::vector<AxisMapping> OffsetMappings(std::span<const ReplayPresentation> presentation);
-
-/// Seconds of a sample count with two decimals, halves to even ("-8.00", "1.53").
-std::string SecondsWithHundredths(long long samples);
 
 /// One visible replay's values at a sample of the time axis.
 struct ReadoutRow {
@@ -47,13 +39,9 @@ struct ReadoutRow {
   std::string Delta;           ///< the same in seconds, "+0.53 s"
 };
 
-/// The readout at axis sample k: one row per visible replay, in row order. `presentation`
-/// runs parallel to the store; entries it lacks count as unshifted. Reuses `rows`' memory.
-void ReadoutAt(const ReplayStore& store, std::span<const ReplayPresentation> presentation,
-               long long k, std::vector<ReadoutRow>& rows);
-
-/// The same through mappings (`mapping` runs parallel to the store; entries it lacks count as
-/// unshifted): a warped replay shows its own sample at the reference's and its delta.
+/// The readout at axis sample k: one row per visible replay, in row order, through mappings
+/// (`mapping` runs parallel to the store; entries it lacks count as unshifted): a warped replay
+/// shows its own sample at the reference's and its delta. Reuses `rows`' memory.
 void ReadoutThrough(const ReplayStore& store, std::span<const AxisMapping> mapping, long long k,
                     std::vector<ReadoutRow>& rows);
 
@@ -81,13 +69,8 @@ struct MarkerSummary {
 };
 
 /// The figures between axis samples a and b (either order, both included) for every visible
-/// replay, from the statistics' range figures.
-MarkerSummary SummariseMarkers(const ReplayStore& store,
-                               std::span<const ReplayPresentation> presentation, long long a,
-                               long long b);
-
-/// The same through mappings: a warped replay's figures cover its own samples between the
-/// places that correspond to the markers.
+/// replay, from the statistics' range figures, through mappings: a warped replay's figures
+/// cover its own samples between the places that correspond to the markers.
 MarkerSummary SummariseMarkersThrough(const ReplayStore& store,
                                       std::span<const AxisMapping> mapping, long long a,
                                       long long b);

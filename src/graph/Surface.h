@@ -33,10 +33,10 @@ struct PatternSheet {
   int Width = 0;
   int Height = 0;
   std::vector<PackedColor> Pixels;  ///< Width × Height colour values, row by row
-  int PatternWidth = 16;
-  int PatternHeight = 16;
-  int SkipWidth = 1;
-  int SkipHeight = 1;
+  int PatternWidth = GlyphSize;
+  int PatternHeight = GlyphSize;
+  int SkipWidth = GlyphPitch - GlyphSize;
+  int SkipHeight = GlyphPitch - GlyphSize;
   PackedColor TransparentColor = 0;
 
   /// Whole patterns only: a partial one at the right or bottom edge does not count.

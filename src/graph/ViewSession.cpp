@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "graph/DrawGraph.h"
+
 namespace traxelo {
 
 namespace {
@@ -307,7 +309,7 @@ void ViewSession::setZoom(int zoom) {
 void ViewSession::applyZoom(int zoom) {
   const Batch batch(*this);
   setZoom(zoom);
-  setScrollMaximum((m_view.Zoom - 1) * m_layout.GraphWidth);
+  setScrollMaximum(ScrollMaximum(m_view.Zoom, m_layout.GraphWidth));
 }
 
 void ViewSession::setZoomAndScroll(int zoom, int scroll) {
@@ -392,7 +394,7 @@ int ViewSession::sampleX(long long k) const {
 ZoomScroll ViewSession::zoomAt(int x, int zoom) const {
   ZoomScroll target;
   target.Zoom = std::clamp(zoom, MinZoom, MaxZoom);
-  const int maximum = (target.Zoom - 1) * m_layout.GraphWidth;
+  const int maximum = ScrollMaximum(target.Zoom, m_layout.GraphWidth);
   const long long k = sampleAt(x);
   const GraphLayout l =
       ComputeLayout(m_store, m_surfaceWidth, m_surfaceHeight, target.Zoom, extras());

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "data/ReplayStore.h"
-#include "graph/DrawGraph.h"
 #include "graph/GraphGeometry.h"
+#include "graph/GraphTypes.h"
 #include "graph/Readout.h"
 #include "graph/SessionChange.h"
 #include "graph/Surface.h"

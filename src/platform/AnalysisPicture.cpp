@@ -1,12 +1,12 @@
 #include "platform/AnalysisPicture.h"
 
 #include <QPainter>
-#include <QPainterPath>
-#include <QPen>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
+
+#include "analysis/SmoothLine.h"
 
 namespace traxelo {
 
@@ -36,56 +36,77 @@ QRgb EdgeColor(QRgb color) {
               mix(qBlue(color), qBlue(kLaneBackground)));
 }
 
-// Rows a … b of one column of the column-major index buffer, clipped to the lane.
-void FillRows(std::uint16_t* column, int a, int b, const LaneBox& box, std::uint16_t index) {
-  a = std::max(a, box.Top);
-  b = std::min(b, box.bottom());
-  if (a > b) return;
-  std::fill(column + a, column + b + 1, index);
+// Columns of a lane painted at a time.
+constexpr int kStrip = 16;
+
+// Columns Left … Left + kStrip − 1 of rows Top … Bottom, row-major: small enough for the
+// first-level cache, so that a span, a column of pixels a row apart, costs a store per pixel
+// there, where in the picture each of its pixels would be a trip to memory.
+struct Tile {
+  std::uint32_t* Bits = nullptr;
+  int Left = 0;
+  int Top = 0;
+  int Bottom = -1;
+
+  std::uint32_t* at(int x, int y) const {
+    return Bits + static_cast<std::ptrdiff_t>(y - Top) * kStrip + (x - Left);
+  }
+};
+
+// n pixels: a whole strip's inline, as a call for each of its rows would cost more than the
+// copy.
+void CopyPixels(const std::uint32_t* from, int n, std::uint32_t* to) {
+  if (n == kStrip)
+    std::copy(from, from + kStrip, to);
+  else
+    std::copy(from, from + n, to);
 }
 
-// A trace's spans as palette indices `line` (its colour) and `line` + 1 (its edges) into the
-// column-major buffer: each span is then one contiguous run of memory instead of one store per
-// image row, each on a page of its own.
-void PaintColumns(const LaneTrace& t, const LaneBox& box, int lineWidth, int height,
-                  std::uint16_t line, std::vector<std::uint16_t>& buffer) {
-  const int width = static_cast<int>(
-      std::min(t.Columns.size(), buffer.size() / static_cast<std::size_t>(std::max(1, height))));
-  const auto edge = static_cast<std::uint16_t>(line + 1);
-  for (int c = 0; c < width; ++c) {
-    const ColumnSpan& s = t.Columns[static_cast<std::size_t>(c)];
+void FillPixels(std::uint32_t* to, int n, std::uint32_t pixel) {
+  if (n == kStrip)
+    std::fill(to, to + kStrip, pixel);
+  else
+    std::fill(to, to + n, pixel);
+}
+
+// Rows a … b of column x, clipped to the tile's rows (the lane's).
+void FillColumn(const Tile& t, int x, int a, int b, std::uint32_t pixel) {
+  a = std::max(a, t.Top);
+  b = std::min(b, t.Bottom);
+  std::uint32_t* p = t.at(x, std::min(a, b));
+  for (int y = a; y <= b; ++y, p += kStrip) *p = pixel;
+}
+
+struct EnvelopePaint {
+  const LaneTrace* Trace = nullptr;
+  const LaneBox* Box = nullptr;
+  std::uint32_t Line = 0;
+  std::uint32_t Edge = 0;
+};
+
+// One envelope's spans in columns from … to − 1: its edges, then the solid line over them.
+void PaintColumns(const Tile& tile, const EnvelopePaint& e, int lineWidth, int from, int to) {
+  to = std::min(to, static_cast<int>(e.Trace->Columns.size()));
+  for (int c = from; c < to; ++c) {
+    const ColumnSpan& s = e.Trace->Columns[static_cast<std::size_t>(c)];
     if (s.Top > s.Bottom) continue;
-    std::uint16_t* column = buffer.data() + static_cast<std::size_t>(c) * height;
-    FillRows(column, s.Top, s.Top + lineWidth - 1, box, edge);
-    FillRows(column, s.Bottom - lineWidth + 1, s.Bottom, box, edge);
-    FillRows(column, s.LineTop, s.LineBottom, box, line);
+    FillColumn(tile, c, s.Top, s.Top + lineWidth - 1, e.Edge);
+    FillColumn(tile, c, s.Bottom - lineWidth + 1, s.Bottom, e.Edge);
+    FillColumn(tile, c, s.LineTop, s.LineBottom, e.Line);
   }
 }
 
-void PaintLine(QPainter& painter, const LaneTrace& t, int lineWidth, int risingWidth,
-               std::vector<QPointF>& points) {
-  if (t.Points.size() < 2) return;
-  points.clear();
-  for (const TracePoint& p : t.Points) points.emplace_back(p.X, p.Y);
-  // Antialiased hairlines take Qt's fast path; wider lines are the same hairline drawn again a
-  // row lower, which costs a fraction of a stroked outline.
-  QPen pen(QColor(Rgb(t.Color)), 1, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin);
-  pen.setCosmetic(true);
-  painter.setPen(pen);
-  const auto stroke = [&](int width, auto draw) {
-    for (int row = 0; row < width; ++row) {
-      painter.translate(0, row == 0 ? -(width - 1) / 2.0 : 1.0);
-      draw();
-    }
-    painter.resetTransform();
-  };
-  stroke(lineWidth, [&] { painter.drawPolyline(points.data(), static_cast<int>(points.size())); });
+// A trace of a range narrower than its samples: antialiased segments from sample to sample, the
+// delta lane's rising stretches thicker over them.
+void PaintLine(const RasterView& r, const PixelClip& clip, const LaneTrace& t, int lineWidth,
+               int risingWidth) {
+  const std::uint32_t pixel = Rgb(t.Color);
+  const std::vector<TracePoint>& p = t.Points;
+  for (std::size_t i = 1; i < p.size(); ++i)
+    BlendLine(r, clip, p[i - 1].X, p[i - 1].Y, p[i].X, p[i].Y, lineWidth, pixel);
   if (t.Which != Lane::Delta) return;
-  // The stretches where the run loses time, thicker on top.
-  stroke(risingWidth, [&] {
-    for (std::size_t i = 1; i < t.Points.size(); ++i)
-      if (t.Points[i].Rising) painter.drawLine(points[i - 1], points[i]);
-  });
+  for (std::size_t i = 1; i < p.size(); ++i)
+    if (p[i].Rising) BlendLine(r, clip, p[i - 1].X, p[i - 1].Y, p[i].X, p[i].Y, risingWidth, pixel);
 }
 
 void PaintCaption(QPainter& painter, const QFontMetrics& fm, const QString& text, int x, int y,
@@ -111,8 +132,7 @@ QFont AnalysisFont(double scale) {
   return font;
 }
 
-void PaintAnalysisScene(const AnalysisScene& scene, QImage& image,
-                        std::vector<std::uint16_t>& scratch) {
+void PaintAnalysisScene(const AnalysisScene& scene, QImage& image) {
   const LaneLayout& l = scene.Layout;
   if (image.isNull()) return;
   const double s = l.Scale;
@@ -135,72 +155,70 @@ void PaintAnalysisScene(const AnalysisScene& scene, QImage& image,
     const auto x = static_cast<int>(std::floor(t.X));
     if (x >= 0 && x < image.width()) gridColumns.push_back(x);
   }
-  // Envelopes into a column-major buffer of palette indices (0: background), then one pass
-  // that writes every pixel once, row by row, from it and the background.
   const int width = image.width();
   const int height = image.height();
-  const qsizetype stride = image.bytesPerLine() / 4;
-  auto* pixels = reinterpret_cast<QRgb*>(image.bits());
+  const RasterView raster{reinterpret_cast<std::uint32_t*>(image.bits()), width, height,
+                          image.bytesPerLine() / 4};
   // What a lane row holds column by column: its grey, corner bands, the time grid.
   std::vector<QRgb> laneColumns(static_cast<std::size_t>(width), kLaneBackground);
   for (const BandColumns& b : scene.Bands)
     for (int x = std::max(0, b.Left); x < std::min(width, b.Right); ++x)
       laneColumns[static_cast<std::size_t>(x)] = kBand;
   for (const int x : gridColumns) laneColumns[static_cast<std::size_t>(x)] = kGrid;
-  bool envelopes = false;
-  for (std::size_t i = 0; i < scene.TraceCount; ++i) envelopes |= scene.Traces[i].Envelope;
-  if (!envelopes) {
-    // Lines only (a narrow range): the background alone, row by row.
-    for (int y = 0; y < height; ++y) {
-      const QRgb background = rowColor[static_cast<std::size_t>(y)];
-      QRgb* row = pixels + y * stride;
-      if (background == kLaneBackground)
-        std::copy(laneColumns.begin(), laneColumns.end(), row);
-      else
-        std::fill(row, row + width, background);
+  // Row y's background in columns from … to − 1, written at out.
+  const auto background = [&](int y, int from, int to, std::uint32_t* out) {
+    const QRgb c = rowColor[static_cast<std::size_t>(y)];
+    if (c == kLaneBackground)
+      CopyPixels(laneColumns.data() + from, to - from, out);
+    else
+      FillPixels(out, to - from, c);
+  };
+  std::vector<EnvelopePaint> envelopes;
+  for (std::size_t i = 0; i < scene.TraceCount; ++i) {
+    const LaneTrace& t = scene.Traces[i];
+    const LaneBox* b = l.find(t.Which);
+    if (b != nullptr && t.Envelope)
+      envelopes.push_back({&t, b, Rgb(t.Color), EdgeColor(Rgb(t.Color))});
+  }
+  std::vector<std::uint32_t> tileBits;
+  // Rows top … bottom; a lane's with its envelopes, tile by tile.
+  const auto paintBand = [&](int top, int bottom, const LaneBox* box) {
+    top = std::max(top, 0);
+    bottom = std::min(bottom, height - 1);
+    if (top > bottom) return;
+    const bool spans =
+        box != nullptr && std::any_of(envelopes.begin(), envelopes.end(),
+                                      [&](const EnvelopePaint& e) { return e.Box == box; });
+    if (!spans) {
+      for (int y = top; y <= bottom; ++y) background(y, 0, width, raster.row(y));
+      return;
     }
-  } else {
-    std::vector<std::uint16_t>& buffer = scratch;
-    buffer.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-    std::vector<QRgb> palette(1, 0);
-    for (std::size_t i = 0; i < scene.TraceCount; ++i) {
-      const LaneTrace& t = scene.Traces[i];
-      const LaneBox* b = l.find(t.Which);
-      if (b == nullptr || !t.Envelope || palette.size() + 2 > 65536) continue;
-      const auto line = static_cast<std::uint16_t>(palette.size());
-      palette.push_back(Rgb(t.Color));
-      palette.push_back(EdgeColor(Rgb(t.Color)));
-      PaintColumns(t, *b, scene.LineWidth, height, line, buffer);
-    }
-    // Strips narrow enough that the buffer's columns are read as a few sequential streams.
-    constexpr int kStrip = 16;
+    tileBits.resize(static_cast<std::size_t>(bottom - top + 1) * kStrip);
     for (int from = 0; from < width; from += kStrip) {
       const int to = std::min(width, from + kStrip);
-      for (int y = 0; y < height; ++y) {
-        const QRgb background = rowColor[static_cast<std::size_t>(y)];
-        QRgb* row = pixels + y * stride;
-        const std::uint16_t* index = buffer.data() + static_cast<std::size_t>(from) * height + y;
-        for (int x = from; x < to; ++x, index += height) {
-          if (*index != 0)
-            row[x] = palette[*index];
-          else
-            row[x] = background == kLaneBackground ? laneColumns[static_cast<std::size_t>(x)]
-                                                   : background;
-        }
-      }
+      const Tile tile{tileBits.data(), from, top, bottom};
+      for (int y = top; y <= bottom; ++y) background(y, from, to, tile.at(from, y));
+      for (const EnvelopePaint& e : envelopes)
+        if (e.Box == box) PaintColumns(tile, e, scene.LineWidth, from, to);
+      for (int y = top; y <= bottom; ++y)
+        CopyPixels(tile.at(from, y), to - from, raster.row(y) + from);
     }
+  };
+  int painted = 0;  // rows above are done
+  for (const LaneBox& b : l.Lanes) {
+    paintBand(painted, b.Top - 1, nullptr);
+    paintBand(b.Top, b.bottom(), &b);
+    painted = std::max(painted, b.bottom() + 1);
   }
-  QPainter painter(&image);
-  painter.setRenderHint(QPainter::Antialiasing, true);
-  std::vector<QPointF> points;
+  paintBand(painted, height - 1, nullptr);
   for (std::size_t i = 0; i < scene.TraceCount; ++i) {
     const LaneTrace& t = scene.Traces[i];
     const LaneBox* b = l.find(t.Which);
     if (b == nullptr || t.Envelope) continue;
-    painter.setClipRect(BoxRect(l, *b));
-    PaintLine(painter, t, scene.LineWidth, scene.RisingLineWidth, points);
+    PaintLine(raster, PixelClip{0, b->Top, width - 1, b->bottom()}, t, scene.LineWidth,
+              scene.RisingLineWidth);
   }
-  painter.setClipping(false);
+  QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing, false);
   if (const LaneBox* b = l.find(Lane::Buttons)) {
     const int pad = DevicePixels(ButtonLanePadding, s);
@@ -269,7 +287,7 @@ void RenderAnalysisInto(const ViewSession& session, const AnalysisView& view, Py
   if (image.size() != size || image.format() != QImage::Format_RGB32)
     image = QImage(size, QImage::Format_RGB32);
   image.setDevicePixelRatio(1);
-  PaintAnalysisScene(scene, image, scene.PaintScratch);
+  PaintAnalysisScene(scene, image);
   image.setDevicePixelRatio(view.Scale);
 }
 

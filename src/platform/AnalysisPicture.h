@@ -2,8 +2,6 @@
 
 #include <QFont>
 #include <QImage>
-#include <cstdint>
-#include <vector>
 
 #include "analysis/AnalysisScene.h"
 
@@ -14,10 +12,8 @@ namespace traxelo {
 QFont AnalysisFont(double scale);
 
 /// Paints a laid-out scene onto `image` (device pixels, the scene's size, 32-bit RGB): black
-/// background, grid, traces, button marks, captions and the time axis. `scratch` is memory kept
-/// from one paint to the next.
-void PaintAnalysisScene(const AnalysisScene& scene, QImage& image,
-                        std::vector<std::uint16_t>& scratch);
+/// background, grid, traces, button marks, captions and the time axis.
+void PaintAnalysisScene(const AnalysisScene& scene, QImage& image);
 
 /// The analysis lanes and time axis of the session for `view`, W·S × H·S device pixels with the
 /// device pixel ratio S. The window's picture and `render --analysis` both come from here.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "data/Design.h"
 #include "graph/Surface.h"
 
 namespace traxelo {
@@ -14,7 +15,7 @@ namespace traxelo {
 /// rasteriser) and QPainter text in "DejaVu Sans" at 11 px.
 class BackBuffer : public Surface {
  public:
-  BackBuffer(int width = 593, int height = 249);
+  BackBuffer(int width = DefaultSurfaceWidth, int height = DefaultSurfaceHeight);
   ~BackBuffer() override;
 
   /// Makes the buffer anew, cleared to black, when the size changes; keeps it otherwise.

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "data/TimeText.h"
+
 namespace traxelo {
 namespace {
 
@@ -17,11 +19,6 @@ long long StoredSamples(const ReplayData& replay, const std::vector<SampleBlock>
 const std::uint8_t* Bytes(const std::vector<SampleBlock>& blocks) {
   static_assert(sizeof(SampleBlock) == SamplesPerSecond);
   return reinterpret_cast<const std::uint8_t*>(blocks.data());
-}
-
-std::string SecondsText(std::int64_t samples) {
-  const long double seconds = std::nearbyint(static_cast<long double>(samples) / SamplesPerSecond);
-  return std::to_string(static_cast<std::int64_t>(seconds)) + " seconds";
 }
 
 }  // namespace
@@ -68,13 +65,11 @@ ReplayStatistics ComputeStatistics(const ReplayData& replay) {
   // of the sixth-last block, and full throttle means the replay's own highest throttle.
   const long long windowEnd = (s - 5) * SamplesPerSecond - 1;
   stats.FullThrottleSamples =
-      ComputeRangeStatistics(replay, LeadInSeconds * SamplesPerSecond, windowEnd, m)
-          .FullThrottleSamples;
+      ComputeRangeStatistics(replay, LeadInSamples, windowEnd, m).FullThrottleSamples;
   stats.BrakingSamples =
-      ComputeRangeStatistics(replay, (LeadInSeconds - 1) * SamplesPerSecond, windowEnd, m)
-          .BrakingSamples;
-  stats.FullThrottleTime = SecondsText(stats.FullThrottleSamples);
-  stats.BrakingTime = SecondsText(stats.BrakingSamples);
+      ComputeRangeStatistics(replay, LeadInSamples - SamplesPerSecond, windowEnd, m).BrakingSamples;
+  stats.FullThrottleTime = RoundedSeconds(stats.FullThrottleSamples) + " seconds";
+  stats.BrakingTime = RoundedSeconds(stats.BrakingSamples) + " seconds";
   return stats;
 }
 

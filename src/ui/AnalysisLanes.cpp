@@ -282,9 +282,8 @@ void AnalysisLanes::paintReadout(QPainter& painter) {
   for (const QString& l : lines) w = std::max(w, fm.horizontalAdvance(l));
   const int swatch = 10;
   const int h = fm.height() * static_cast<int>(lines.size()) + 6;
-  QRect box(x + 12, 8, w + swatch + 14, h);
-  if (box.right() > width() - 4) box.moveRight(x - 12);
-  if (box.left() < 4) box.moveLeft(4);
+  QRect box(0, 8, w + swatch + 14, h);
+  box.moveLeft(ReadoutBoxLeft(x, box.width(), width(), 4, 12));
   painter.fillRect(box, QColor(0, 0, 0, 190));
   painter.setPen(QColor(0x60, 0x60, 0x60));
   painter.drawRect(box.adjusted(0, 0, -1, -1));

@@ -15,6 +15,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "data/TimeText.h"
 #include "graph/Readout.h"
 #include "platform/Picture.h"
 #include "ui/AnalysisLanes.h"

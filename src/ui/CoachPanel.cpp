@@ -270,7 +270,7 @@ void CoachPanel::fill() {
   QStringList lines;
   lines << QStringLiteral("%1 against %2: %3 in all")
                .arg(QString::fromStdString(m_runName), QString::fromStdString(m_referenceName),
-                    QString::fromStdString(coach::SignedSeconds(m_coaching.TotalLost, true)));
+                    QString::fromStdString(SignedSeconds(m_coaching.TotalLost, true)));
   for (const coach::CornerLoss* c : coach::TopOpportunities(shown, 3))
     lines << QString::fromStdString(coach::OpportunityLine(*c));
   if (lines.size() == 1) lines << QStringLiteral("No corner loses more than the minimum loss.");
@@ -291,13 +291,12 @@ void CoachPanel::fill() {
     m_table->setItem(row, DirectionColumn,
                      new SortItem(QString::fromStdString(coach::DirectionName(c.Ref.Direction)),
                                   c.Ref.Direction));
-    auto* lost =
-        new SortItem(QString::fromStdString(coach::SignedSeconds(c.TimeLost, true)), c.TimeLost);
+    auto* lost = new SortItem(QString::fromStdString(SignedSeconds(c.TimeLost, true)), c.TimeLost);
     lost->setData(LossRole, c.TimeLost);
     lost->setToolTip(QStringLiteral("entry %1, mid %2, exit %3")
-                         .arg(QString::fromStdString(coach::SignedSeconds(c.EntryLost, true)),
-                              QString::fromStdString(coach::SignedSeconds(c.MidLost, true)),
-                              QString::fromStdString(coach::SignedSeconds(c.ExitLost, true))));
+                         .arg(QString::fromStdString(SignedSeconds(c.EntryLost, true)),
+                              QString::fromStdString(SignedSeconds(c.MidLost, true)),
+                              QString::fromStdString(SignedSeconds(c.ExitLost, true))));
     m_table->setItem(row, LostColumn, lost);
     auto* reason =
         new SortItem(QString::fromStdString(coach::ExplainLoss(c)), static_cast<double>(c.Why));

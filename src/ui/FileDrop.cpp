@@ -5,6 +5,8 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "data/Design.h"
+
 namespace traxelo {
 
 QStringList LocalFilesIn(const QMimeData& data) {
@@ -18,11 +20,13 @@ QStringList LocalFilesIn(const QMimeData& data) {
   return files;
 }
 
+QString FullCaption() { return QStringLiteral("%1 files max").arg(MaxShownReplays); }
+
 QString SkippedFilesText(const QStringList& paths) {
   QStringList names;
   names.reserve(paths.size());
   for (const QString& path : paths) names.append(QFileInfo(path).fileName());
-  return QStringLiteral("8 files max, not loaded: %1.").arg(names.join(QStringLiteral(", ")));
+  return QStringLiteral("%1, not loaded: %2.").arg(FullCaption(), names.join(QStringLiteral(", ")));
 }
 
 bool AcceptFileDrag(QDropEvent* event) {

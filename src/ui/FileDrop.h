@@ -16,6 +16,9 @@ QStringList LocalFilesIn(const QMimeData& data);
 /// delete the replay once it has been read. False (and the drag refused) otherwise.
 bool AcceptFileDrag(QDropEvent* event);
 
+/// The load button's caption once the list is full, "8 files max".
+QString FullCaption();
+
 /// The error box text for files a drop could not load because the list was full: the load
 /// button's "8 files max" and the files' names without their folders.
 QString SkippedFilesText(const QStringList& paths);

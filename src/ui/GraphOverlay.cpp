@@ -160,7 +160,7 @@ void GraphOverlay::paintReadout(QPainter& painter, int x) {
     painter.drawText(QRect(textLeft, y, textWidth, kLineHeight), Qt::AlignVCenter, l.Text);
     if (l.Glyph >= 0 && !m_glyphSheet.isNull())
       painter.drawPixmap(QRect(textLeft + textWidth + kPadding, y, kLineHeight, kLineHeight),
-                         m_glyphSheet, QRect(0, l.Glyph * 17, 16, 16));
+                         m_glyphSheet, QRect(0, l.Glyph * GlyphPitch, GlyphSize, GlyphSize));
     y += kLineHeight;
   }
 }

@@ -21,7 +21,7 @@
 #include <QSlider>
 #include <utility>
 
-#include "data/dump.h"
+#include "data/ReplayFile.h"
 #include "platform/BackBuffer.h"
 #include "platform/SurfaceWidget.h"
 #include "ui/AboutBox.h"
@@ -50,7 +50,6 @@ constexpr int MinClientWidth = 632;
 constexpr int MaxClientWidth = 1592;
 
 const QString LoadCaption = QStringLiteral("Load Replay File");
-const QString FullCaption = QStringLiteral("8 files max");
 
 constexpr int ListItemHeight = 13;
 // Fits the designed item height with a pixel to spare above and below.
@@ -343,7 +342,7 @@ void MainWindow::showSession() {
   m_showingSession = false;
   const bool room = session.count() < MaxShownReplays;
   loadButton->setEnabled(room);
-  loadButton->setText(room ? LoadCaption : FullCaption);
+  loadButton->setText(room ? LoadCaption : FullCaption());
 
   // The bars tell their own observers; their handlers find the session already there.
   zoomBar->setValue(session.zoom());

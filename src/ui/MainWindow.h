@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "data/ReplayStore.h"
-#include "graph/DrawGraph.h"
+#include "graph/GraphTypes.h"
 #include "graph/Surface.h"
 #include "graph/ViewSession.h"
 

@@ -230,3 +230,34 @@ TEST(AnalysisReadout, RowsCarryTheDrawingColour) {
 
 }  // namespace
 }  // namespace traxelo
+
+namespace traxelo {
+namespace {
+
+TEST(ReadoutBox, SitsInTheHalfAwayFromThePointerOrBesideItWhenTooWide) {
+  struct Case {
+    int Pointer, Box, Width, Left;
+  };
+  const Case cases[] = {
+      {100, 300, 1000, 696},                       // pointer on the left: the box at the right edge
+      {499, 300, 1000, 696}, {500, 300, 1000, 4},  // from the middle on: at the left edge
+      {800, 300, 1000, 4},   {340, 300, 700, 396},
+      {390, 300, 700, 4},    {100, 300, 500, 196},  // the right edge still leaves the pointer clear
+      {200, 300, 500, 4},                           // no room on either side: kept inside the view
+      {0, 300, 1000, 696},   {999, 300, 1000, 4},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ReadoutBoxLeft(c.Pointer, c.Box, c.Width, 4, 12), c.Left)
+        << c.Pointer << " " << c.Box << " " << c.Width;
+  // Wherever the pointer is, a box that fits beside it never covers the traces near it.
+  for (const int width : {640, 1000, 1920})
+    for (int x = 0; x < width; ++x) {
+      const int left = ReadoutBoxLeft(x, 280, width, 4, 12);
+      EXPECT_TRUE(left + 280 <= x - 12 || left >= x + 12) << width << " " << x;
+      EXPECT_GE(left, 4);
+      EXPECT_LE(left + 280, width - 4);
+    }
+}
+
+}  // namespace
+}  // namespace traxelo

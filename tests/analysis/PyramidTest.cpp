@@ -67,9 +67,16 @@ TEST(MinMaxPyramid, ExtentsAndSumsEqualThePlainLoopOverAnyRun) {
   }
   for (const Run& r : runs) {
     SCOPED_TRACE(::testing::Message() << r.First << ".." << r.Last);
+    const long long count =
+        std::max(0LL, std::min(r.Last, p.samples() - 1) - std::max(r.First, 0LL) + 1);
     for (const Channel c : {Channel::Steering, Channel::Acceleration, Channel::Brakes}) {
       EXPECT_EQ(p.extent(c, r.First, r.Last), PlainExtent(d, c, r.First, r.Last));
       EXPECT_EQ(p.sum(c, r.First, r.Last), PlainSum(d, c, r.First, r.Last));
+      // The one-pass summary of a redraw's columns: the same three figures.
+      const RunSummary s = p.summary(c, r.First, r.Last);
+      EXPECT_EQ(s.Extent, PlainExtent(d, c, r.First, r.Last));
+      EXPECT_EQ(s.Sum, PlainSum(d, c, r.First, r.Last));
+      EXPECT_EQ(s.Count, count);
     }
     EXPECT_EQ(p.buttonKinds(r.First, r.Last), PlainKinds(d, r.First, r.Last));
   }
@@ -86,12 +93,18 @@ TEST(MinMaxPyramid, DeltaExtentsAndSumsEqualThePlainLoop) {
     const long long b = a + static_cast<long long>(rng() % 300);
     ValueExtent plain;
     long long total = 0;
+    long long count = 0;
     for (long long k = std::max(0LL, a); k <= std::min(b, 999LL); ++k) {
       plain.add(map[static_cast<std::size_t>(k)] - static_cast<std::int32_t>(k));
       total += map[static_cast<std::size_t>(k)] - k;
+      ++count;
     }
     EXPECT_EQ(p.extent(a, b), plain) << a << ".." << b;
     EXPECT_EQ(p.sum(a, b), total) << a << ".." << b;
+    const RunSummary s = p.summary(a, b);
+    EXPECT_EQ(s.Extent, plain) << a << ".." << b;
+    EXPECT_EQ(s.Sum, total) << a << ".." << b;
+    EXPECT_EQ(s.Count, count) << a << ".." << b;
   }
 }
 

@@ -19,7 +19,7 @@
 #include "MemorySource.h"
 #include "ReplayWriter.h"
 #include "ScratchFiles.h"
-#include "data/dump.h"
+#include "data/ReplayFile.h"
 
 namespace traxelo {
 namespace {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "DrawGraphReference.h"
 #include "GraphCases.h"
 #include "RasterSurface.h"
 #include "ReplayWriter.h"

@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "DrawGraphReference.h"
 #include "GraphCases.h"
 #include "RasterSurface.h"
 #include "ReplayWriter.h"
 #include "align/Align.h"
+#include "data/TimeText.h"
 #include "graph/GraphGeometry.h"
 #include "graph/ViewSession.h"
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ReplayWriter.h"
+#include "data/TimeText.h"
 #include "graph/Readout.h"
 #include "graph/ViewSession.h"
 #include "stats/ReplayStats.h"
@@ -38,15 +39,6 @@ ReplayStore Store(std::vector<int> seconds) {
                {static_cast<std::uint8_t>(10 + i), 20, 30});
   }
   return s;
-}
-
-TEST(SecondsWithHundredths, TwoDecimalsHalvesToEven) {
-  const std::pair<long long, const char*> cases[] = {
-      {0, "0.00"},   {-256, "-8.00"},  {1, "0.03"},  {2, "0.06"},     {4, "0.12"},  // 12.5
-      {12, "0.38"},                                                                 // 37.5
-      {-1, "-0.03"}, {3200, "100.00"}, {47, "1.47"}, {-255, "-7.97"},
-  };
-  for (const auto& [samples, text] : cases) EXPECT_EQ(SecondsWithHundredths(samples), text);
 }
 
 TEST(Readout, ValuesAreTheReplaysBytesAtExactColumns) {
@@ -87,10 +79,13 @@ TEST(Readout, RowsFollowVisibilityOffsetAndEnd) {
   ReplayStore store = Store({68, 10, 40});
   const bool visible[] = {true, false, true};
   store.SetVisibility(visible);
-  std::vector<ReplayPresentation> presentation(3);
-  presentation[2].OffsetSamples = 32;
+  ViewSession session(store);
+  session.setOffset(2, 32);
   std::vector<ReadoutRow> rows;
-  ReadoutAt(store, presentation, 290, rows);
+  const auto readoutAt = [&](long long k) {
+    ReadoutThrough(session.store(), session.mappings(), k, rows);
+  };
+  readoutAt(290);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].Replay, 0);
   EXPECT_EQ(rows[1].Replay, 2);
@@ -98,17 +93,17 @@ TEST(Readout, RowsFollowVisibilityOffsetAndEnd) {
   EXPECT_EQ(rows[1].Time, "0.06");
   EXPECT_EQ(rows[1].Throttle, ValueOf(8, 2, 1));
   // Button codes: 32 has a glyph (the whistle), a sum like 18 has none.
-  ReadoutAt(store, presentation, 290, rows);  // sample 290 = second 9, k 2 → code 32
+  readoutAt(290);  // sample 290 = second 9, k 2 → code 32
   EXPECT_EQ(rows[0].Button, 32);
   EXPECT_EQ(rows[0].Glyph, 4);
-  ReadoutAt(store, presentation, 291, rows);
+  readoutAt(291);
   EXPECT_EQ(rows[0].Button, 18);
   EXPECT_EQ(rows[0].Glyph, -1);
   // Past the end of replay 2 (40 s, shifted by one second), and before its start.
-  ReadoutAt(store, presentation, 40 * 32 + 32, rows);
+  readoutAt(40 * 32 + 32);
   EXPECT_TRUE(rows[0].InReplay);
   EXPECT_FALSE(rows[1].InReplay);
-  ReadoutAt(store, presentation, 31, rows);
+  readoutAt(31);
   EXPECT_FALSE(rows[1].InReplay);
   EXPECT_EQ(rows[1].Time, "-8.03");
 }
@@ -123,6 +118,14 @@ ReplayData MarkedReplay() {
   });
 }
 
+// The summary a session shows with its markers at axis samples a and b.
+MarkerSummary SummaryBetween(const ReplayStore& store, long long a, long long b) {
+  ViewSession session(store);
+  session.setMarkerA(a);
+  session.setMarkerB(b);
+  return session.markerSummary().value();
+}
+
 TEST(MarkerSummary, OverTheInfoboxWindowsGivesTheInfoboxFigures) {
   ReplayStore store;
   store.AddReplaySlot();
@@ -133,13 +136,13 @@ TEST(MarkerSummary, OverTheInfoboxWindowsGivesTheInfoboxFigures) {
 
   const long long windowEnd = (20 - 5) * 32 - 1;  // end of the sixth-last second
   // Markers in either order; the full-throttle window starts at the race start.
-  const MarkerSummary full = SummariseMarkers(store, {}, windowEnd, 256);
+  const MarkerSummary full = SummaryBetween(store, windowEnd, 256);
   ASSERT_EQ(full.Rows.size(), 1u);
   EXPECT_EQ(full.Rows[0].Stats.FullThrottleSamples, 48);
   EXPECT_EQ(full.Rows[0].FullThrottle, "1.50");
   EXPECT_EQ(full.Delta, SecondsWithHundredths(windowEnd - 256));
   // The braking window starts one second earlier.
-  const MarkerSummary braking = SummariseMarkers(store, {}, 224, windowEnd);
+  const MarkerSummary braking = SummaryBetween(store, 224, windowEnd);
   EXPECT_EQ(braking.Rows[0].Stats.BrakingSamples, 10);
   EXPECT_EQ(braking.Rows[0].Braking, "0.31");  // 10 / 32 = 0.3125
 }
@@ -148,7 +151,7 @@ TEST(MarkerSummary, WholeReplayCountsEverythingAndMeansTheThrottle) {
   ReplayStore store;
   store.AddReplaySlot();
   store.SetEntry(0, MarkedReplay(), {});
-  const MarkerSummary s = SummariseMarkers(store, {}, -100, 5000);  // beyond both ends
+  const MarkerSummary s = SummaryBetween(store, -100, 5000);  // beyond both ends
   const RangeStatistics& r = s.Rows[0].Stats;
   EXPECT_EQ(r.Samples, 640);
   EXPECT_EQ(r.FullThrottleSamples, 48);
@@ -158,7 +161,7 @@ TEST(MarkerSummary, WholeReplayCountsEverythingAndMeansTheThrottle) {
   // (592 × 100 + 48 × 255) / 640 = 111.625
   EXPECT_EQ(s.Rows[0].MeanThrottle, "112");
   // A range wholly outside the replay has no samples and no mean.
-  const MarkerSummary outside = SummariseMarkers(store, {}, 700, 800);
+  const MarkerSummary outside = SummaryBetween(store, 700, 800);
   EXPECT_EQ(outside.Rows[0].Stats, RangeStatistics{});
   EXPECT_EQ(outside.Rows[0].MeanThrottle, "-");
 }

@@ -11,8 +11,11 @@
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "DrawGraphReference.h"
 #include "GraphCases.h"
+#include "ReplayWriter.h"
 #include "graph/DrawGraph.h"
 #include "graph/GraphGeometry.h"
 #include "graph/Raster.h"
@@ -200,6 +203,84 @@ TEST(Pictures, SeeThroughPixelsBecomeTheTransparentBlack) {
   BackBuffer b(20, 20);
   b.drawPattern(sheet, 0, 0, 0);
   EXPECT_EQ(inked(b), (std::set<std::pair<int, int>>{{3, 4}}));
+}
+
+// The ink of `text` drawn alone: its pixels relative to the first one.
+std::vector<std::pair<int, int>> inkOf(const std::string& text) {
+  BackBuffer alone(200, 20);
+  alone.canvas().setBrushClear();
+  alone.canvas().setFontColor(clSilver);
+  alone.canvas().textOut(10, 2, text);
+  alone.releaseCanvas();
+  std::vector<std::pair<int, int>> ink;
+  for (int y = 0; y < alone.height(); ++y)
+    for (int x = 0; x < alone.width(); ++x)
+      if (colorAt(alone, x, y) == clSilver) ink.emplace_back(x, y);
+  for (std::size_t i = 1; i < ink.size(); ++i)
+    ink[i] = {ink[i].first - ink[0].first, ink[i].second - ink[0].second};
+  if (!ink.empty()) ink[0] = {0, 0};
+  return ink;
+}
+
+// Whether every pixel of `ink` shows silver somewhere in rows top … bottom − 1 of `b`.
+bool showsWhole(const BackBuffer& b, const std::vector<std::pair<int, int>>& ink, int top,
+                int bottom) {
+  for (int y = top; y < bottom; ++y)
+    for (int x = 0; x < b.width(); ++x) {
+      bool all = true;
+      for (const auto& [dx, dy] : ink) {
+        const int px = x + dx;
+        const int py = y + dy;
+        if (px < 0 || px >= b.width() || py < 0 || py >= b.height() ||
+            colorAt(b, px, py) != clSilver) {
+          all = false;
+          break;
+        }
+      }
+      if (all) return true;
+    }
+  return false;
+}
+
+// The delta scale's labels stand whole in the picture, inside its right edge and over the
+// button glyphs of the runs' presses along the top, at every scale's width of text
+// ("+0.25 s" … "+10.00 s" … "+100.00 s").
+TEST(BackBufferTest, DeltaLabelsStandWholeOverTheGlyphsInsideTheRightEdge) {
+  struct Case {
+    long long Delta;  // samples
+    const char* Top;
+    const char* Bottom;
+  };
+  const std::vector<Case> cases = {
+      {5, "+0.25 s", "-0.25 s"},
+      {300, "+10.00 s", "-10.00 s"},
+      {3000, "+100.00 s", "-100.00 s"},
+  };
+  ReplayStore store;
+  for (int i = 0; i < 3; ++i) {
+    store.AddReplaySlot();
+    store.SetEntry(i, traxelo::testing::MakeSyntheticDrive(200, 4 + i),
+                   {0, static_cast<std::uint8_t>(100 + 50 * i), 0});
+  }
+  const PatternSheet glyphs = LoadGlyphSheet();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Top);
+    std::vector<std::int32_t> map(200 * SamplesPerSecond);
+    for (std::size_t i = 0; i < map.size(); ++i)
+      map[i] = static_cast<std::int32_t>(static_cast<long long>(i) + c.Delta);
+    GraphExtras extras;
+    extras.Deltas.push_back({0x00FFFF, 0, map});
+    GraphView view;  // every channel and the buttons
+    view.Steering = view.Acceleration = view.Brakes = view.Buttons = true;
+    for (const int width : {593, 300}) {
+      BackBuffer b(width, 249);
+      GraphLayout layout;
+      DrawScratch scratch;
+      DrawGraph(store, b, glyphs, view, extras, layout, scratch);
+      EXPECT_TRUE(showsWhole(b, inkOf(c.Top), 0, 249 / 2)) << "width " << width;
+      EXPECT_TRUE(showsWhole(b, inkOf(c.Bottom), 249 / 2, layout.Baseline)) << "width " << width;
+    }
+  }
 }
 
 // The differential test again, on the buffer that ships (QPainter text, real glyphs).

@@ -14,7 +14,7 @@
 
 #include "ReplayWriter.h"
 #include "analysis/AnalysisScene.h"
-#include "data/dump.h"
+#include "data/ReplayFile.h"
 #include "graph/ReadableColor.h"
 #include "platform/AnalysisPicture.h"
 

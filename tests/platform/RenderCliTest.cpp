@@ -22,7 +22,7 @@
 
 #include "ReplayWriter.h"
 #include "align/Align.h"
-#include "data/dump.h"
+#include "data/ReplayFile.h"
 #include "graph/DrawGraph.h"
 #include "graph/ViewSession.h"
 #include "platform/BackBuffer.h"

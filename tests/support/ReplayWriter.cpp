@@ -5,7 +5,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "data/dump.h"
+#include "data/ReplayDecoder.h"
 
 namespace traxelo::testing {
 

@@ -45,6 +45,10 @@ void Forms::load(const QString& path) {
   form1->loadButton->click();
 }
 
+QString Forms::writeRun(int i) {
+  return writeReplay(QStringLiteral("run%1.krx").arg(i), ConstantDrive(20, 40 + 20 * i));
+}
+
 const QImage& Forms::graph() const { return form1->graphSurface->buffer().image(); }
 
 ReplayData ConstantDrive(int seconds, int throttle, int pressAt) {

@@ -76,6 +76,8 @@ struct Forms {
   /// Loads through "Load Replay File" with the open dialog answering `path`.
   void load(const QString& path);
   const QImage& graph() const;
+  /// Writes run i ("run<i>.krx"): 20 s at a throttle of its own, 40 + 20 i.
+  QString writeRun(int i);
 };
 
 /// `seconds` seconds of constant throttle `throttle`, no steering or brakes, and one button

@@ -1,14 +1,16 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string>
 #include <vector>
 
-#include "data/ByteSource.h"
 #include "data/ReplayError.h"
 #include "data/ReplayStore.h"
+
+// The decoder of a replay file's run-length coded sample stream, and the colour and channels it
+// yields. It works on bytes in memory; reading them from a file is ReplayFile's job.
 
 namespace traxelo {
 
@@ -41,10 +43,6 @@ Expected<BlockList> DecodeReplayStream(std::span<const std::uint8_t> file);
 std::optional<ReplayError> DecodeReplayStream(std::span<const std::uint8_t> file,
                                               BlockList& blocks);
 
-/// Opens the file, decodes its sample stream and closes it. Only regular files are read (see
-/// `ReadReplay`).
-Expected<BlockList> LoadReplayArray(const std::string& path);
-
 /// The game's stored colour, brightened until one component reaches 96.
 ReplayColor BrightenColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 
@@ -54,23 +52,29 @@ ReplayData SplitReplayArray(const BlockList& blocks);
 /// Decodes, colours and splits a whole replay file held in memory.
 Expected<LoadedReplay> DecodeReplayFile(std::span<const std::uint8_t> file);
 
-/// Reads a replay file and decodes, colours and splits it. A folder is "File access denied",
-/// anything else that is not a regular file `NotARegularFile`. The file is read in chunks only
-/// as far as the decoder will go (the terminator, a broken run or the length limit), so neither
-/// the size of the rest of the file nor a writer still appending to it costs anything.
-Expected<LoadedReplay> ReadReplay(const std::string& path);
+/// Not enough memory for a replay being loaded.
+ReplayError ReplayOutOfMemory();
 
-/// The same from any source of the file's bytes, read from its start.
-Expected<LoadedReplay> ReadReplay(ByteSource& source, std::uint64_t sizeHint = 0);
+/// Follows a stream's run headers, without decoding, to where decoding will stop: the terminator,
+/// a run that breaks, or the length limit. It takes the file as far as it has been read and goes
+/// on when more arrives, so a reader knows when to stop reading, and its count of blocks sizes
+/// the channels before decoding.
+class StreamWalk {
+ public:
+  /// Walks on through `file` (all of it read so far; `atEnd` once the source has no more).
+  /// Returns true when the walk is over: decoding reads nothing beyond the bytes given.
+  bool advance(std::span<const std::uint8_t> file, bool atEnd);
 
-/// Loads a replay file into a new last entry of the store. All or nothing: on failure the store
-/// is exactly as before and the error is returned.
-Expected<int> LoadReplay(ReplayStore& store, const std::string& path);
+  /// Blocks the stream decodes to, with the two trailing blocks, as far as it decodes.
+  std::size_t blockCount() const;
 
-/// The same from any source of the file's bytes.
-Expected<int> LoadReplay(ReplayStore& store, ByteSource& source);
+ private:
+  std::size_t m_next = StreamOffset;  // file offset of the next run header
+  std::size_t m_pos = 0;              // bytes decoded up to there
+  bool m_over = false;
+};
 
-/// Opens a replay file for reading, refusing what is not a regular file.
-Expected<FileSource> OpenReplayFile(const std::string& path);
+/// Decodes the channels of a file whose stream has been walked, then reads its colour.
+Expected<LoadedReplay> DecodeWalked(std::span<const std::uint8_t> file, const StreamWalk& walk);
 
 }  // namespace traxelo

@@ -5,13 +5,14 @@
 // after the first step at which the running sum did not grow: from there on every sample
 // would land on the same position and the loop would never end.
 
+#include "DrawGraphReference.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <string>
 
 #include "graph/DeltaScale.h"
-#include "graph/DrawGraph.h"
 #include "graph/GraphGeometry.h"
 
 namespace traxelo {
@@ -86,20 +87,23 @@ void DrawGraphReference(const ReplayStore& inputs, Surface& surface, const Patte
       const float previous = x;
       x = x + step;
       const int m = RoundPixel(x);
-      if (j % 32 == 0 && j >= 256) {
+      if (j % SamplesPerSecond == 0 && j >= LeadInSamples) {
         canvas.moveTo(m, layout.Baseline);
-        canvas.lineTo(m, layout.Baseline + ((j - 256) % 320 == 0 ? 9 : 3));
-        if (view.Zoom >= 10) {
+        const bool tenth = (j - LeadInSamples) % (LongTickSeconds * SamplesPerSecond) == 0;
+        canvas.lineTo(m, layout.Baseline + (tenth ? LongTickLength : ShortTickLength));
+        if (view.Zoom >= GridMinZoom) {
           canvas.moveTo(m, layout.Baseline - 1);
           canvas.setPenStyle(PenStyle::Dotted);
           canvas.lineTo(m, 0);
           canvas.setPenStyle(PenStyle::Solid);
         }
         canvas.setFontColor(clSilver);
-        if (m > lastLabel + 25) {
+        if (m > lastLabel + TickLabelGap) {
           lastLabel = m;
-          const std::string text = j == 256 ? std::string("Start") : std::to_string(j / 32 - 8);
-          canvas.textOut(m - canvas.textWidth(text) / 2, layout.GraphHeight + 15, text);
+          const std::string text = j == LeadInSamples
+                                       ? std::string("Start")
+                                       : std::to_string(j / SamplesPerSecond - LeadInSeconds);
+          canvas.textOut(m - canvas.textWidth(text) / 2, layout.GraphHeight + TickLabelTop, text);
         }
       }
       if (!(right > x) || x == previous) break;
@@ -108,7 +112,7 @@ void DrawGraphReference(const ReplayStore& inputs, Surface& surface, const Patte
 
   const float scaleY = ComputeScaleY(layout.GraphHeight);
   const float middleY = static_cast<float>(static_cast<long double>(layout.Baseline) -
-                                           128 * static_cast<long double>(scaleY) - 5);
+                                           128 * static_cast<long double>(scaleY) - TraceLift);
   const auto dataOf = [&](int i) -> const ReplayData& {
     const ReplaySource src = extras.source(i);
     return src.Data != nullptr ? *src.Data : inputs.Data()[i];
@@ -117,13 +121,14 @@ void DrawGraphReference(const ReplayStore& inputs, Surface& surface, const Patte
     for (const int i : layout.VisibleRows) {
       const ReplayData& data = dataOf(i);
       const std::vector<SampleBlock>& blocks = ChannelBlocks(data, kind);
-      const long long count = std::max(0LL, storedSeconds(data, blocks)) * 32;
+      const long long count = std::max(0LL, storedSeconds(data, blocks)) * SamplesPerSecond;
       canvas.setPenColor(inputs.ColorValue(i));
       const float startY =
           kind == Channel::Steering ? middleY : static_cast<float>(layout.Baseline);
       referencePolyline(
           canvas, x0, step, right, extras.source(i).Offset, count, startY, [&](long long m) {
-            const std::uint8_t raw = blocks[static_cast<std::size_t>(m / 32)][m % 32];
+            const std::uint8_t raw =
+                blocks[static_cast<std::size_t>(m / SamplesPerSecond)][m % SamplesPerSecond];
             return kind == Channel::Steering
                        ? SteeringY(layout.Baseline, scaleY, static_cast<std::int8_t>(raw))
                        : ValueY(layout.Baseline, scaleY, raw);
@@ -134,9 +139,13 @@ void DrawGraphReference(const ReplayStore& inputs, Surface& surface, const Patte
   if (view.Acceleration) drawTraces(Channel::Acceleration);
   if (view.Brakes) drawTraces(Channel::Brakes);
 
+  // The delta scale's labels go over everything else, the button glyphs too, so that a run's
+  // presses along the top never hide them.
+  long long deltaScale = 0;
   if (!extras.Deltas.empty()) {
     const AxisRange range = VisibleAxisRange(x0, step, rightPixel);
     const long long scale = DeltaScaleSamples(extras.Deltas, range);
+    deltaScale = scale;
     DrawDeltaZeroLine(canvas, layout, scaleY);
     for (const DeltaTrace& t : extras.Deltas) {
       canvas.setPenColor(t.Color);
@@ -146,7 +155,6 @@ void DrawGraphReference(const ReplayStore& inputs, Surface& surface, const Patte
                                         t.Map[static_cast<std::size_t>(m)] - m, scale);
                         });
     }
-    DrawDeltaLabels(canvas, layout, scaleY, scale);
   }
 
   canvas.setPenStyle(PenStyle::Solid);
@@ -156,7 +164,7 @@ void DrawGraphReference(const ReplayStore& inputs, Surface& surface, const Patte
     for (std::size_t row = 0; row < layout.VisibleRows.size(); ++row) {
       const int i = layout.VisibleRows[row];
       const ReplayData& data = dataOf(i);
-      const long long count = std::max(0LL, storedSeconds(data, data.Buttons)) * 32;
+      const long long count = std::max(0LL, storedSeconds(data, data.Buttons)) * SamplesPerSecond;
       const long long offset = extras.source(i).Offset;
       const int y = GlyphRowY(static_cast<int>(row));
       float x = x0;
@@ -165,13 +173,21 @@ void DrawGraphReference(const ReplayStore& inputs, Surface& surface, const Patte
         x = x + step;
         const long long m = k - offset;
         const std::uint8_t code =
-            m >= 0 && m < count ? data.Buttons[static_cast<std::size_t>(m / 32)][m % 32] : 255;
+            m >= 0 && m < count
+                ? data.Buttons[static_cast<std::size_t>(m / SamplesPerSecond)][m % SamplesPerSecond]
+                : 255;
         const int pattern = GlyphPattern(code);
         if (pattern >= 0)
-          surface.drawPattern(glyphs, pattern, RoundPixel(static_cast<long double>(x) - 8), y);
+          surface.drawPattern(glyphs, pattern,
+                              RoundPixel(static_cast<long double>(x) - GlyphSize / 2), y);
         if (!(right > x) || x == previous) break;
       }
     }
+  }
+
+  if (!extras.Deltas.empty()) {
+    DrawDeltaLabels(surface.canvas(), layout, scaleY, deltaScale);
+    surface.releaseCanvas();
   }
 
   surface.present();

@@ -1,8 +1,7 @@
-#include "data/dump.h"
+#include "data/ReplayDecoder.h"
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -19,8 +18,6 @@ constexpr int BlockSize = 32;
 ReplayError InvalidDataAt(std::size_t offset) {
   return {0, "Invalid replay data at byte " + std::to_string(offset)};
 }
-
-ReplayError OutOfMemory() { return {0, "Not enough memory to load this replay"}; }
 
 // Decoded bytes at which a replay is too long: once the decoder has written this many, even a
 // terminator next would give more than the allowed seconds, (whole blocks + 2) div 4.
@@ -214,24 +211,80 @@ class ChannelOutput {
   std::size_t m_handed = 0;
 };
 
-// Follows a stream's run headers, without decoding, to where decoding will stop: the terminator,
-// a run that breaks, or the length limit. It takes the file as far as it has been read and goes
-// on when more arrives, so the reader knows when to stop reading, and its count of blocks sizes
-// the channels before decoding. It branches like DecodeFast.
-class StreamWalk {
- public:
-  // Walks on through `file` (all of it read so far; `atEnd` once the source has no more).
-  // Returns true when the walk is over: decoding reads nothing beyond the bytes given.
-  bool advance(std::span<const std::uint8_t> file, bool atEnd);
+Expected<ReplayData> DecodeChannels(std::span<const std::uint8_t> file, std::size_t blockCount) {
+  if (blockCount / 4 > static_cast<std::size_t>(INT32_MAX)) return ReplayOutOfMemory();
+  ReplayData data;
+  ChannelOutput out(data, blockCount);
+  if (auto error = Decode(file, out)) return *error;
+  // Cannot happen: the walk follows exactly the runs that decoded.
+  if (!out.complete()) return ReplayError{0, "Replay stream decoded inconsistently"};
+  return data;
+}
 
-  // Blocks the stream decodes to, with the two trailing blocks, as far as it decodes.
-  std::size_t blockCount() const { return m_pos / BlockSize + 2; }
+}  // namespace
 
- private:
-  std::size_t m_next = StreamOffset;  // file offset of the next run header
-  std::size_t m_pos = 0;              // bytes decoded up to there
-  bool m_over = false;
-};
+ReplayError ReplayOutOfMemory() { return {0, "Not enough memory to load this replay"}; }
+
+ReplayError ReplayTooLong() {
+  return {0, "Replay too long (more than " + std::to_string(MaxReplaySeconds / 3600) + " hours)"};
+}
+
+std::optional<ReplayError> DecodeReplayStream(std::span<const std::uint8_t> file,
+                                              BlockList& blocks) {
+  std::optional<ReplayError> error;
+  try {
+    ArrayOutput out(blocks);
+    error = Decode(file, out);
+  } catch (const std::bad_alloc&) {
+    error = ReplayOutOfMemory();
+  } catch (const std::length_error&) {
+    error = ReplayOutOfMemory();
+  }
+  if (error) blocks.clear();
+  return error;
+}
+
+Expected<BlockList> DecodeReplayStream(std::span<const std::uint8_t> file) {
+  BlockList blocks;
+  if (auto error = DecodeReplayStream(file, blocks)) return *error;
+  return blocks;
+}
+
+ReplayColor BrightenColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+  float x[3] = {static_cast<float>(red + 1), static_cast<float>(green + 1),
+                static_cast<float>(blue + 1)};
+  for (float& v : x) v = std::min(v, 255.0f);
+  for (int step = 0; step < 1001; ++step) {
+    if (x[0] >= 96 || x[1] >= 96 || x[2] >= 96) break;
+    // The product is formed in extended precision and only then stored single.
+    for (float& v : x) v = std::min(static_cast<float>(static_cast<long double>(v) * 1.1L), 255.0f);
+  }
+  const auto round = [](float v) { return static_cast<std::uint8_t>(std::nearbyint(v)); };
+  return {round(x[0]), round(x[1]), round(x[2])};
+}
+
+ReplayData SplitReplayArray(const BlockList& blocks) {
+  ReplayData data;
+  const std::size_t seconds = blocks.size() / 4;
+  data.Seconds = static_cast<std::int32_t>(seconds);
+  data.Steering.resize(seconds);
+  data.Acceleration.resize(seconds);
+  data.Brakes.resize(seconds);
+  data.Buttons.resize(seconds);
+  for (std::size_t s = 0; s < seconds; ++s) {
+    data.Steering[s] = blocks[4 * s];
+    data.Acceleration[s] = blocks[4 * s + 1];
+    data.Brakes[s] = blocks[4 * s + 2];
+    data.Buttons[s] = blocks[4 * s + 3];
+  }
+  return data;
+}
+
+Expected<LoadedReplay> DecodeReplayFile(std::span<const std::uint8_t> file) {
+  StreamWalk walk;
+  walk.advance(file, true);
+  return DecodeWalked(file, walk);
+}
 
 bool StreamWalk::advance(std::span<const std::uint8_t> file, bool atEnd) {
   if (m_over) return true;
@@ -279,17 +332,8 @@ bool StreamWalk::advance(std::span<const std::uint8_t> file, bool atEnd) {
   return m_over = over;
 }
 
-Expected<ReplayData> DecodeChannels(std::span<const std::uint8_t> file, std::size_t blockCount) {
-  if (blockCount / 4 > static_cast<std::size_t>(INT32_MAX)) return OutOfMemory();
-  ReplayData data;
-  ChannelOutput out(data, blockCount);
-  if (auto error = Decode(file, out)) return *error;
-  // Cannot happen: the walk follows exactly the runs that decoded.
-  if (!out.complete()) return ReplayError{0, "Replay stream decoded inconsistently"};
-  return data;
-}
+std::size_t StreamWalk::blockCount() const { return m_pos / sizeof(SampleBlock) + 2; }
 
-// Decodes the channels of a file whose stream has been walked, then reads its colour.
 Expected<LoadedReplay> DecodeWalked(std::span<const std::uint8_t> file, const StreamWalk& walk) {
   try {
     auto data = DecodeChannels(file, walk.blockCount());
@@ -301,164 +345,10 @@ Expected<LoadedReplay> DecodeWalked(std::span<const std::uint8_t> file, const St
     replay.Data = std::move(data.value());
     return replay;
   } catch (const std::bad_alloc&) {
-    return OutOfMemory();
+    return ReplayOutOfMemory();
   } catch (const std::length_error&) {
-    return OutOfMemory();
+    return ReplayOutOfMemory();
   }
-}
-
-// Bytes asked of the source at a time. Reading stops with the chunk in which decoding stops.
-constexpr std::size_t ReadChunk = 64 * 1024;
-// The most memory set aside ahead from the file's size; a longer stream grows the buffer.
-constexpr std::uint64_t ReserveAtMost = 4 * 1024 * 1024;
-
-// Reads the source from its start up to where decoding stops. The bytes read are bounded by the
-// length limit (at most two stream bytes per decoded byte) plus one chunk, never by the file.
-std::optional<ReplayError> ReadStream(ByteSource& source, std::uint64_t sizeHint,
-                                      std::vector<std::uint8_t>& bytes, StreamWalk& walk) {
-  try {
-    bytes.reserve(static_cast<std::size_t>(std::min(sizeHint, ReserveAtMost)) + ReadChunk);
-    // The buffer is lengthened only by what the reads may fill, so a source that gives a few
-    // bytes at a time does not clear a chunk for each.
-    std::size_t have = 0;
-    for (;;) {
-      if (bytes.size() < have + ReadChunk) bytes.resize(have + ReadChunk);
-      const std::ptrdiff_t got = source.read(bytes.data() + have, ReadChunk);
-      if (got < 0) return IoError(IoCodeFromErrno(errno));
-      have += static_cast<std::size_t>(got);
-      if (walk.advance(std::span(bytes).first(have), got == 0)) {
-        bytes.resize(have);
-        return std::nullopt;
-      }
-    }
-  } catch (const std::bad_alloc&) {
-    return OutOfMemory();
-  } catch (const std::length_error&) {
-    return OutOfMemory();
-  }
-}
-
-Expected<int> AddLoaded(ReplayStore& store, Expected<LoadedReplay> replay) {
-  if (!replay) return replay.error();
-  store.AddReplaySlot();
-  const int index = store.Count() - 1;
-  store.SetEntry(index, std::move(replay.value().Data), replay.value().Color);
-  return index;
-}
-
-std::optional<ReplayError> StoreFull(const ReplayStore& store) {
-  if (store.Count() < ReplayStore::MaxCount) return std::nullopt;
-  return ReplayError{
-      0, "Too many replays: the list holds " + std::to_string(ReplayStore::MaxCount) + " already"};
-}
-
-}  // namespace
-
-ReplayError ReplayTooLong() {
-  return {0, "Replay too long (more than " + std::to_string(MaxReplaySeconds / 3600) + " hours)"};
-}
-
-std::optional<ReplayError> DecodeReplayStream(std::span<const std::uint8_t> file,
-                                              BlockList& blocks) {
-  std::optional<ReplayError> error;
-  try {
-    ArrayOutput out(blocks);
-    error = Decode(file, out);
-  } catch (const std::bad_alloc&) {
-    error = OutOfMemory();
-  } catch (const std::length_error&) {
-    error = OutOfMemory();
-  }
-  if (error) blocks.clear();
-  return error;
-}
-
-Expected<BlockList> DecodeReplayStream(std::span<const std::uint8_t> file) {
-  BlockList blocks;
-  if (auto error = DecodeReplayStream(file, blocks)) return *error;
-  return blocks;
-}
-
-Expected<FileSource> OpenReplayFile(const std::string& path) {
-  auto source = FileSource::Open(path);
-  if (!source) return source.error();
-  switch (source.value().kind()) {
-    case FileSource::Kind::Regular:
-      return source;
-    case FileSource::Kind::Directory:
-      return IoError(IoCode::AccessDenied);
-    case FileSource::Kind::Other:
-      break;
-  }
-  return NotARegularFile();
-}
-
-Expected<BlockList> LoadReplayArray(const std::string& path) {
-  auto source = OpenReplayFile(path);
-  if (!source) return source.error();
-  std::vector<std::uint8_t> bytes;
-  StreamWalk walk;
-  if (auto error = ReadStream(source.value(), source.value().size(), bytes, walk)) return *error;
-  return DecodeReplayStream(bytes);
-}
-
-ReplayColor BrightenColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-  float x[3] = {static_cast<float>(red + 1), static_cast<float>(green + 1),
-                static_cast<float>(blue + 1)};
-  for (float& v : x) v = std::min(v, 255.0f);
-  for (int step = 0; step < 1001; ++step) {
-    if (x[0] >= 96 || x[1] >= 96 || x[2] >= 96) break;
-    // The product is formed in extended precision and only then stored single.
-    for (float& v : x) v = std::min(static_cast<float>(static_cast<long double>(v) * 1.1L), 255.0f);
-  }
-  const auto round = [](float v) { return static_cast<std::uint8_t>(std::nearbyint(v)); };
-  return {round(x[0]), round(x[1]), round(x[2])};
-}
-
-ReplayData SplitReplayArray(const BlockList& blocks) {
-  ReplayData data;
-  const std::size_t seconds = blocks.size() / 4;
-  data.Seconds = static_cast<std::int32_t>(seconds);
-  data.Steering.resize(seconds);
-  data.Acceleration.resize(seconds);
-  data.Brakes.resize(seconds);
-  data.Buttons.resize(seconds);
-  for (std::size_t s = 0; s < seconds; ++s) {
-    data.Steering[s] = blocks[4 * s];
-    data.Acceleration[s] = blocks[4 * s + 1];
-    data.Brakes[s] = blocks[4 * s + 2];
-    data.Buttons[s] = blocks[4 * s + 3];
-  }
-  return data;
-}
-
-Expected<LoadedReplay> DecodeReplayFile(std::span<const std::uint8_t> file) {
-  StreamWalk walk;
-  walk.advance(file, true);
-  return DecodeWalked(file, walk);
-}
-
-Expected<LoadedReplay> ReadReplay(ByteSource& source, std::uint64_t sizeHint) {
-  std::vector<std::uint8_t> bytes;
-  StreamWalk walk;
-  if (auto error = ReadStream(source, sizeHint, bytes, walk)) return *error;
-  return DecodeWalked(bytes, walk);
-}
-
-Expected<LoadedReplay> ReadReplay(const std::string& path) {
-  auto source = OpenReplayFile(path);
-  if (!source) return source.error();
-  return ReadReplay(source.value(), source.value().size());
-}
-
-Expected<int> LoadReplay(ReplayStore& store, const std::string& path) {
-  if (auto full = StoreFull(store)) return *full;
-  return AddLoaded(store, ReadReplay(path));
-}
-
-Expected<int> LoadReplay(ReplayStore& store, ByteSource& source) {
-  if (auto full = StoreFull(store)) return *full;
-  return AddLoaded(store, ReadReplay(source));
 }
 
 }  // namespace traxelo

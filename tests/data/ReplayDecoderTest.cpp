@@ -1,45 +1,20 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "ReplayWriter.h"
-#include "ScratchFiles.h"
-#include "data/dump.h"
+#include "StreamRuns.h"
+#include "data/ReplayDecoder.h"
 
 namespace traxelo {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-SampleBlock Filled(std::uint8_t v) {
-  SampleBlock b;
-  b.fill(v);
-  return b;
-}
-
-SampleBlock Counting(std::uint8_t first) {
-  SampleBlock b;
-  for (int k = 0; k < 32; ++k) b[k] = static_cast<std::uint8_t>(first + k);
-  return b;
-}
-
-Bytes Cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
-Bytes Literal32(std::uint8_t first) {
-  const SampleBlock b = Counting(first);
-  Bytes out;
-  // Reserving first keeps GCC 12's -Warray-bounds from misreading the insert at -O3.
-  out.reserve(1 + b.size());
-  out.push_back(0xE0);
-  out.insert(out.end(), b.begin(), b.end());
-  return out;
-}
+using testing::Bytes;
+using testing::Cat;
+using testing::Counting;
+using testing::Filled;
+using testing::Literal32;
 
 Expected<BlockList> DecodeStream(const Bytes& stream) {
   return DecodeReplayStream(testing::MakeReplayFile(stream));
@@ -224,96 +199,6 @@ TEST(BrightenColor, RaisesDarkColoursUntilOneComponentReaches96) {
                             static_cast<std::uint8_t>(c.b)),
               c.expected);
   }
-}
-
-class ReplayFiles : public testing::ScratchFiles {
- protected:
-  ReplayFiles() : ScratchFiles("traxelo_dump_") {}
-};
-
-TEST_F(ReplayFiles, LoadReadsTheFileAndAppendsAFilledEntry) {
-  const ReplayData drive = testing::MakeSyntheticDrive(70, 3);
-  const std::string path = Write("good.krx", testing::MakeReplayFile(drive, {40, 20, 0}));
-  ReplayStore store;
-  auto index = LoadReplay(store, path);
-  ASSERT_TRUE(index) << index.error().Message;
-  EXPECT_EQ(index.value(), 0);
-  ASSERT_EQ(store.Count(), 1);
-  EXPECT_EQ(store.Visible()[0], 1);
-  EXPECT_EQ(store.Data()[0], drive);
-  EXPECT_EQ(store.Colors()[0], (ReplayColor{97, 50, 2}));
-
-  auto blocks = LoadReplayArray(path);
-  ASSERT_TRUE(blocks);
-  EXPECT_EQ(blocks.value().size(), 70u * 4 + 2);
-}
-
-TEST_F(ReplayFiles, FailedLoadsReportTheErrorAndLeaveTheStoreAsItWas) {
-  const Bytes good = testing::MakeReplayFile(testing::MakeSyntheticDrive(10, 1), {1, 2, 3});
-  Bytes noTerminator = testing::MakeReplayFile(Cat({{0x20, 0x07}, Literal32(0)}));
-  Bytes cutLiteral = testing::MakeReplayFile(Bytes{0xE0, 1, 2, 3});
-  Bytes cutRepeat = testing::MakeReplayFile(Bytes{0x20});
-  Bytes shortFile(6316, 0);
-  struct Case {
-    const char* name;
-    std::string path;
-    ReplayError expected;
-  };
-  const std::vector<Case> cases = {
-      {"missing file", ::testing::TempDir() + "/traxelo_no_such_file.krx", {2, "File not found"}},
-      {"missing folder", "/nonexistent-traxelo-dir/a.krx", {2, "File not found"}},
-      {"file used as a folder", Write("plain", good) + "/a.krx", {3, "Invalid filename"}},
-      {"a folder", ::testing::TempDir(), {5, "File access denied"}},
-      {"empty file", Write("empty.krx", {}), {100, "Read beyond end of file"}},
-      {"shorter than the stream", Write("short.krx", shortFile), {100, "Read beyond end of file"}},
-      {"no terminator", Write("noterm.krx", noTerminator), {100, "Read beyond end of file"}},
-      {"literal run cut short", Write("cutlit.krx", cutLiteral), {100, "Read beyond end of file"}},
-      {"repeat run without value",
-       Write("cutrep.krx", cutRepeat),
-       {100, "Read beyond end of file"}},
-      {"repeat crossing a block end",
-       Write("cross.krx", testing::MakeReplayFile(Bytes{0x10, 0x01, 0x11, 0x02, 0x00})),
-       {0, "Invalid replay data at byte 6318"}},
-      {"literal of 128",
-       Write("m128.krx", testing::MakeReplayFile(Bytes{0x20, 0x01, 0x80, 0x00})),
-       {0, "Invalid replay data at byte 6318"}},
-      {"repeat of 33",
-       Write("r33.krx", testing::MakeReplayFile(Bytes{0x21, 0x01, 0x00})),
-       {0, "Invalid replay data at byte 6316"}},
-  };
-  ReplayStore store;
-  ASSERT_TRUE(LoadReplay(store, Write("first.krx", good)));
-  store.SetColor(0, 0x123456);
-  const ReplayStore before = store;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto result = LoadReplay(store, c.path);
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), c.expected);
-    EXPECT_EQ(store.Count(), before.Count());
-    EXPECT_EQ(store.Data(), before.Data());
-    EXPECT_EQ(store.Colors(), before.Colors());
-    EXPECT_EQ(store.Visible(), before.Visible());
-  }
-}
-
-TEST_F(ReplayFiles, AFullStoreRefusesAnotherReplay) {
-  const std::string path = Write("full.krx", testing::MakeReplayFile(Bytes{0x00}));
-  ReplayStore store;
-  for (int i = 0; i < 255; ++i) ASSERT_TRUE(LoadReplay(store, path));
-  auto result = LoadReplay(store, path);
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().Message, "Too many replays: the list holds 255 already");
-  EXPECT_EQ(store.Count(), 255);
-}
-
-TEST(IoErrors, MessagesFollowTheRunTimeCodes) {
-  const std::pair<int, const char*> cases[] = {
-      {2, "File not found"},     {3, "Invalid filename"},          {4, "Too many open files"},
-      {5, "File access denied"}, {100, "Read beyond end of file"}, {13, "I/O error 13"},
-      {103, "I/O error 103"},
-  };
-  for (const auto& [code, message] : cases) EXPECT_EQ(IoErrorMessage(code), message);
 }
 
 }  // namespace
