@@ -167,12 +167,6 @@ RunningSum AdvanceRunningSum(float x0, float step, float limit, long long maxSte
   }
 }
 
-SamplePositions ComputeSamplePositions(float x0, float step, int right) {
-  SamplePositions p;
-  ComputeSamplePositions(x0, step, right, p);
-  return p;
-}
-
 void ComputeSamplePositions(float x0, float step, int right, SamplePositions& p) {
   // A glyph reaches x ≥ 0 when its sample lies at x(k + 1) > −8.5; a segment or tick needs
   // x(k + 1) ≥ −0.5. Starting a little earlier costs nothing.
@@ -213,12 +207,6 @@ std::vector<TimeTick> TimeScale(const SamplePositions& positions) {
     ticks.push_back(std::move(t));
   }
   return ticks;
-}
-
-std::vector<TimeTick> TimeScale(const GraphLayout& layout, int scroll) {
-  const auto x0 = static_cast<float>(static_cast<long long>(layout.GraphLeft) - scroll);
-  return TimeScale(
-      ComputeSamplePositions(x0, layout.SampleStep, layout.GraphLeft + layout.GraphWidth));
 }
 
 ChannelYTable MakeYTable(Channel channel, int baseline, float scaleY) {

@@ -68,10 +68,8 @@ struct RunningSum {
 /// runs of equal increments.
 RunningSum AdvanceRunningSum(float x0, float step, float limit, long long maxSteps = LLONG_MAX);
 
-/// Sample positions for origin x0 = GraphLeft − scroll, `SampleStep` and right edge.
-SamplePositions ComputeSamplePositions(float x0, float step, int right);
-
-/// The same into `out`, reusing its memory.
+/// Sample positions for origin x0 = GraphLeft − scroll, `SampleStep` and right edge, into `out`,
+/// reusing its memory.
 void ComputeSamplePositions(float x0, float step, int right, SamplePositions& out);
 
 /// One whole second of the time scale.
@@ -84,9 +82,6 @@ struct TimeTick {
 
 /// Ticks of the time scale that can show (x ≥ 0), in drawing order, with their labels.
 std::vector<TimeTick> TimeScale(const SamplePositions& positions);
-
-/// Convenience: the time scale for a layout, zoom and scroll.
-std::vector<TimeTick> TimeScale(const GraphLayout& layout, int scroll);
 
 /// Rounded y of every byte value of one channel, and whether a sample of it draws a segment.
 struct ChannelYTable {

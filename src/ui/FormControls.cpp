@@ -1,9 +1,15 @@
 #include "ui/FormControls.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
 #include <QStyleFactory>
+
+#include "ui/ImageControl.h"
 
 namespace traxelo {
 
@@ -64,6 +70,37 @@ int TrackBarStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
                                const QWidget* widget) const {
   if (metric == PM_SliderThickness || metric == PM_SliderControlThickness) return ThumbLength;
   return QProxyStyle::pixelMetric(metric, option, widget);
+}
+
+QPushButton* MakeButton(QWidget* parent, const QString& text, const QRect& where,
+                        const QString& hint) {
+  auto* button = new QPushButton(text, parent);
+  button->setGeometry(where);
+  if (!hint.isEmpty()) button->setToolTip(hint);
+  return button;
+}
+
+QCheckBox* MakeCheckBox(QWidget* parent, const QString& text, const QRect& where, bool checked) {
+  auto* box = new QCheckBox(text, parent);
+  box->setGeometry(where);
+  box->setChecked(checked);
+  return box;
+}
+
+QLabel* MakeLabel(QWidget* parent, const QString& text, QPoint where) {
+  auto* label = new QLabel(text, parent);
+  label->move(where);
+  label->adjustSize();
+  return label;
+}
+
+ImageControl* MakeImage(QWidget* parent, const QString& picture, const QRect& where,
+                        const QString& hint) {
+  auto* image = new ImageControl(parent);
+  image->setGeometry(where);
+  if (!picture.isEmpty()) image->setPixmap(QPixmap(picture));
+  if (!hint.isEmpty()) image->setToolTip(hint);
+  return image;
 }
 
 }  // namespace traxelo

@@ -4,7 +4,27 @@
 #include <QProxyStyle>
 #include <QScrollBar>
 
+class QCheckBox;
+class QLabel;
+class QPushButton;
+
 namespace traxelo {
+
+class ImageControl;
+
+/// A push button at its designed place, with a tool tip when one is given.
+QPushButton* MakeButton(QWidget* parent, const QString& text, const QRect& where,
+                        const QString& hint = {});
+
+/// A check box at its designed place.
+QCheckBox* MakeCheckBox(QWidget* parent, const QString& text, const QRect& where, bool checked);
+
+/// A label sized to its text at its designed place.
+QLabel* MakeLabel(QWidget* parent, const QString& text, QPoint where);
+
+/// A picture control at its designed place, with a tool tip when one is given.
+ImageControl* MakeImage(QWidget* parent, const QString& picture, const QRect& where,
+                        const QString& hint = {});
 
 /// Shows a modeless box in front: restored if it was minimised, raised and activated.
 void ShowInFront(QWidget* box);

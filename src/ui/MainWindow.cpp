@@ -55,37 +55,6 @@ constexpr int ListItemHeight = 13;
 // Fits the designed item height with a pixel to spare above and below.
 constexpr QSize SwatchSize(9, 9);
 
-QPushButton* MakeButton(QWidget* parent, const QString& text, const QRect& where,
-                        const QString& hint = {}) {
-  auto* button = new QPushButton(text, parent);
-  button->setGeometry(where);
-  if (!hint.isEmpty()) button->setToolTip(hint);
-  return button;
-}
-
-QCheckBox* MakeCheckBox(QWidget* parent, const QString& text, const QRect& where, bool checked) {
-  auto* box = new QCheckBox(text, parent);
-  box->setGeometry(where);
-  box->setChecked(checked);
-  return box;
-}
-
-QLabel* MakeLabel(QWidget* parent, const QString& text, QPoint where) {
-  auto* label = new QLabel(text, parent);
-  label->move(where);
-  label->adjustSize();
-  return label;
-}
-
-ImageControl* MakeImage(QWidget* parent, const QString& picture, const QRect& where,
-                        const QString& hint = {}) {
-  auto* image = new ImageControl(parent);
-  image->setGeometry(where);
-  if (!picture.isEmpty()) image->setPixmap(QPixmap(picture));
-  if (!hint.isEmpty()) image->setToolTip(hint);
-  return image;
-}
-
 }  // namespace
 
 MainWindow::MainWindow(Dialogs& dialogs, QWidget* parent) : QWidget(parent), m_dialogs(dialogs) {

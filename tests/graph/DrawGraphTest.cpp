@@ -10,6 +10,7 @@
 
 #include "DrawGraphReference.h"
 #include "GraphCases.h"
+#include "PositionsAt.h"
 #include "RasterSurface.h"
 #include "ReplayWriter.h"
 #include "graph/DrawGraph.h"
@@ -136,7 +137,7 @@ TEST_P(BothRenderers, DottedGridFromZoom10) {
   view.Scroll = 400;
   RasterSurface surface(593, 249);
   draw(store, surface, view);
-  const std::vector<TimeTick> ticks = TimeScale(m_layout, 400);
+  const std::vector<TimeTick> ticks = testing::TimeScaleAt(m_layout, 400);
   EXPECT_EQ(ticks.size(), 4u);
   ASSERT_FALSE(ticks.empty());
   for (const TimeTick& t : ticks) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "PositionsAt.h"
 #include "graph/GraphGeometry.h"
 
 namespace traxelo {
@@ -41,15 +42,15 @@ TEST(SamplePositionsTest, EightSecondsReachExactly593AfterSample255WithoutTick) 
   float x = 0;
   for (int k = 0; k < 256; ++k) x = x + step;
   EXPECT_EQ(x, 593.0f);
-  const SamplePositions p = ComputeSamplePositions(0, step, 593);
+  const SamplePositions p = testing::PositionsAt(0, step, 593);
   EXPECT_EQ(p.First, 0);
   EXPECT_EQ(p.Last, 255);
   EXPECT_EQ(p.at(256), 593);
-  EXPECT_TRUE(TimeScale(layoutFor(593, 249, 8, 1), 0).empty());
+  EXPECT_TRUE(testing::TimeScaleAt(layoutFor(593, 249, 8, 1), 0).empty());
 }
 
 TEST(TimeScaleTest, SixtyEightSecondsAtZoom1) {
-  const std::vector<TimeTick> ticks = TimeScale(layoutFor(593, 249, 68, 1), 0);
+  const std::vector<TimeTick> ticks = testing::TimeScaleAt(layoutFor(593, 249, 68, 1), 0);
   ASSERT_FALSE(ticks.empty());
   EXPECT_EQ(ticks.front().Sample, 256);
   EXPECT_EQ(ticks.front().X, 70);
@@ -76,14 +77,14 @@ TEST(TimeScaleTest, LabelsAreChosenAgainFromTheLeftEdgeWhenScrolled) {
       {2, 120, {"1", "3", "5", "7", "9"}},
   };
   for (const Case& c : cases) {
-    const auto got = labels(TimeScale(layoutFor(593, 249, 68, c.zoom), c.scroll));
+    const auto got = labels(testing::TimeScaleAt(layoutFor(593, 249, 68, c.zoom), c.scroll));
     ASSERT_GE(got.size(), c.firstLabels.size());
     EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + 5), c.firstLabels)
         << "zoom " << c.zoom << " scroll " << c.scroll;
   }
   // Scrolling moves every tick left by the scroll distance.
-  const auto plain = TimeScale(layoutFor(593, 249, 68, 2), 0);
-  const auto scrolled = TimeScale(layoutFor(593, 249, 68, 2), 120);
+  const auto plain = testing::TimeScaleAt(layoutFor(593, 249, 68, 2), 0);
+  const auto scrolled = testing::TimeScaleAt(layoutFor(593, 249, 68, 2), 120);
   for (const TimeTick& t : scrolled)
     for (const TimeTick& u : plain)
       if (u.Sample == t.Sample) {
@@ -241,14 +242,14 @@ TEST(RunningSumTest, TiesToEvenAndStuckSums) {
 
 TEST(SamplePositionsTest, KeepsOnlyWhatCanReachTheSurfaceAndEndsWhenTheSumIsStuck) {
   const float step = ComputeSampleStep(1393, 3608, 20);
-  const SamplePositions far = ComputeSamplePositions(-19.0f * 1393, step, 1393);
+  const SamplePositions far = testing::PositionsAt(-19.0f * 1393, step, 1393);
   EXPECT_GT(far.First, 0);
   EXPECT_LT(far.at(far.First + 1), -8);
   EXPECT_GE(far.at(far.First + 1), -10);
   EXPECT_GE(far.at(far.Last + 1), 1393);
   EXPECT_LE(far.at(far.Last), 1393);
   // Stuck: the step is below half the float spacing at −1e9, so the loop ends at once.
-  const SamplePositions stuck = ComputeSamplePositions(-1e9f, 2.3f, 593);
+  const SamplePositions stuck = testing::PositionsAt(-1e9f, 2.3f, 593);
   EXPECT_EQ(stuck.First, 0);
   EXPECT_EQ(stuck.Last, 0);
 }

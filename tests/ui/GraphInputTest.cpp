@@ -1,4 +1,4 @@
-// The graph's pointer, wheel, keys, markers, context menu and shortcuts, with synthetic
+// The graph's pointer, wheel, keys and markers, with synthetic
 // events on the offscreen platform.
 
 #include <QApplication>
@@ -30,16 +30,6 @@ namespace traxelo::testing {
 
 namespace {
 
-// 68 s, throttle rising with the sample number, so every column reads differently.
-ReplayData Ramp(int seconds) {
-  return MakeChannels(seconds, [](int s, int k, int c) {
-    if (c == 0) return (s * 32 + k) % 256;
-    if (c == 1) return (s * 32 + k) * 3 % 256;
-    if (c == 2) return s % 3 == 0 ? 120 : 0;
-    return k == 0 && s % 4 == 0 ? 5 : 0;
-  });
-}
-
 void Wheel(QWidget* w, QPoint at, QPoint angle, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   QWheelEvent e(at, w->mapToGlobal(at), QPoint(), angle, Qt::NoButton, modifiers, Qt::NoScrollPhase,
                 false);
@@ -49,18 +39,16 @@ void Wheel(QWidget* w, QPoint at, QPoint angle, Qt::KeyboardModifiers modifiers 
 // What the screen shows of the graph: the back buffer with the overlay painted over it.
 QImage OnScreen(QWidget* w) { return w->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
-QImage Buffer(const Forms& f) { return f.graph().convertToFormat(QImage::Format_RGB32); }
-
 }  // namespace
 
 void GraphInputTest::hoverShowsReadoutWithoutRedrawing() {
   Forms f;
   MainWindow& w = *f.form1;
-  f.load(f.writeReplay(QStringLiteral("ramp.krx"), Ramp(68), {200, 40, 40}));
+  f.load(f.writeReplay(QStringLiteral("ramp.krx"), RampDrive(68), {200, 40, 40}));
   f.load(f.writeReplay(QStringLiteral("flat.krx"), ConstantDrive(30, 90)));
   SurfaceWidget* g = w.graphSurface;
   const QRgb rampColor = ToQColor(w.store().ColorValue(0)).rgb();
-  const QImage rendered = Buffer(f);
+  const QImage rendered = GraphBuffer(f);
   QCOMPARE(OnScreen(g), rendered);  // nothing new in use: the screen is the render
   const long long renders = w.session().renderCount();
 
@@ -68,7 +56,7 @@ void GraphInputTest::hoverShowsReadoutWithoutRedrawing() {
   QCOMPARE(w.session().renderCount(), renders);  // pointer moves never redraw
   QVERIFY(w.graphOverlay().readoutShown());
   QCOMPARE(w.graphOverlay().rows().size(), std::size_t{2});
-  QCOMPARE(Buffer(f), rendered);  // the overlay stays out of the back buffer
+  QCOMPARE(GraphBuffer(f), rendered);  // the overlay stays out of the back buffer
 
   Move(g, {300, 120});
   const QImage shown = OnScreen(g);
@@ -96,7 +84,7 @@ void GraphInputTest::hoverShowsReadoutWithoutRedrawing() {
 void GraphInputTest::readoutListsTheBytesUnderThePointer() {
   Forms f;
   MainWindow& w = *f.form1;
-  const ReplayData ramp = Ramp(68);
+  const ReplayData ramp = RampDrive(68);
   f.load(f.writeReplay(QStringLiteral("ramp.krx"), ramp));
   // On the designed surface at zoom 1 column 70 is sample 258 and column 71 sample 262.
   const std::pair<int, int> columns[] = {{70, 258}, {71, 262}, {0, 1}};
@@ -150,10 +138,10 @@ void GraphInputTest::clicksSetMarkersAndEscClears() {
   QCOMPARE(w.session().markerB(), std::optional<long long>(w.session().sampleAt(400)));
   QCOMPARE(w.session().renderCount(), renders);  // markers are overlay, not a redraw
   QVERIFY(w.session().markerSummary().has_value());
-  QVERIFY(OnScreen(g) != Buffer(f));  // the marker lines show
+  QVERIFY(OnScreen(g) != GraphBuffer(f));  // the marker lines show
   QTest::keyClick(g, Qt::Key_Escape);
   QVERIFY(!w.session().markerA() && !w.session().markerB());
-  QCOMPARE(OnScreen(g), Buffer(f));
+  QCOMPARE(OnScreen(g), GraphBuffer(f));
 }
 
 void GraphInputTest::markerFiguresMatchTheInfobox() {
@@ -209,12 +197,12 @@ void GraphInputTest::wheelZoomsAtThePointer() {
   QVERIFY2(std::abs(w.session().sampleX(k) - x) <= 1,
            qPrintable(QStringLiteral("sample moved to %1").arg(w.session().sampleX(k))));
   // The picture is exactly what the zoom bar and scroll bar would have drawn.
-  const QImage viaWheel = Buffer(f);
+  const QImage viaWheel = GraphBuffer(f);
   const int scroll = w.scrollBar->value();
   w.zoomBar->setValue(1);
   w.zoomBar->setValue(zoom + notches);
   w.scrollBar->setValue(scroll);
-  QCOMPARE(Buffer(f), viaWheel);
+  QCOMPARE(GraphBuffer(f), viaWheel);
 }
 
 void GraphInputTest::shiftWheelAndDragScroll() {
@@ -270,261 +258,6 @@ void GraphInputTest::graphKeysZoomAndScroll() {
   QTest::keyClick(g, Qt::Key_Minus);
   QCOMPARE(w.zoomBar->value(), 4);
   QCOMPARE(w.zoomLabel->text(), QStringLiteral("Zoom: 400%"));
-}
-
-void GraphInputTest::savedPictureIsTheRender() {
-  Forms f;
-  MainWindow& w = *f.form1;
-  f.load(f.writeReplay(QStringLiteral("first run.krx"), Ramp(68), {30, 200, 90}));
-  f.load(f.writeReplay(QStringLiteral("second.krx"), ConstantDrive(40, 120)));
-  w.steeringBox->click();
-  w.zoomBar->setValue(3);
-  w.scrollBar->setValue(400);
-  // With the readout and a marker showing: neither is part of the picture.
-  Move(w.graphSurface, {200, 100});
-  Click(w.graphSurface, {250, 100});
-  const QString out = f.dir.filePath(QStringLiteral("picture.png"));
-  f.dialogs.savePath = out;
-  w.graphActions().savePictureAs();
-  QCOMPARE(f.dialogs.saveCalls, 1);
-  QCOMPARE(f.dialogs.saveSuggested, QStringLiteral("first run.png"));
-  QVERIFY(f.dialogs.errors.isEmpty());
-  QImage saved(out);
-  QVERIFY(!saved.isNull());
-  QCOMPARE(saved.size(), QSize(593, 249));
-  QCOMPARE(saved.convertToFormat(QImage::Format_RGB32), Buffer(f));
-
-  // Cancelled: nothing written, no error.
-  f.dialogs.savePath.reset();
-  w.graphActions().savePictureAs();
-  QCOMPARE(f.dialogs.saveCalls, 2);
-  QVERIFY(f.dialogs.errors.isEmpty());
-  // A folder that does not exist: an error box, no file.
-  f.dialogs.savePath = f.dir.filePath(QStringLiteral("missing/picture.png"));
-  w.graphActions().savePictureAs();
-  QCOMPARE(f.dialogs.errors.size(), 1);
-  QVERIFY(!QFile::exists(*f.dialogs.savePath));
-
-  w.graphActions().copyPicture();
-  QCOMPARE(QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), Buffer(f));
-}
-
-void GraphInputTest::contextMenuOffersExportAndReset() {
-  Forms f;
-  MainWindow& w = *f.form1;
-  f.load(f.writeReplay(QStringLiteral("a.krx"), ConstantDrive(60, 200)));
-  const std::unique_ptr<QMenu> menu = w.graphInput().makeContextMenu();
-  QStringList texts;
-  for (QAction* a : menu->actions()) texts << a->text();
-  QCOMPARE(texts,
-           (QStringList{QStringLiteral("Save Picture As…"), QStringLiteral("Copy Picture"),
-                        QStringLiteral("Reset Zoom"), QString(), QStringLiteral("Set Time Offset…"),
-                        QStringLiteral("Reset Offsets"), QStringLiteral("Line Up Here"),
-                        QStringLiteral("Warp to Reference"), QStringLiteral("Time Delta"),
-                        QString(), QStringLiteral("Analysis Window")}));
-  w.zoomBar->setValue(6);
-  w.scrollBar->setValue(900);
-  menu->actions().at(2)->trigger();
-  QCOMPARE(w.zoomBar->value(), 1);
-  QCOMPARE(w.scrollBar->value(), 0);
-  QCOMPARE(w.scrollBar->maximum(), 0);
-  QCOMPARE(w.zoomLabel->text(), QStringLiteral("Zoom: 100%"));
-  f.dialogs.savePath = f.dir.filePath(QStringLiteral("menu.png"));
-  menu->actions().at(0)->trigger();
-  QVERIFY(QFile::exists(*f.dialogs.savePath));
-}
-
-void GraphInputTest::windowShortcuts() {
-  Forms f;
-  MainWindow& w = *f.form1;
-  w.activateWindow();
-  QVERIFY(QTest::qWaitForWindowActive(&w));
-  const QString a = f.writeReplay(QStringLiteral("a.krx"), ConstantDrive(20, 90));
-  const QString b = f.writeReplay(QStringLiteral("b.krx"), ConstantDrive(20, 120));
-  f.dialogs.files = {a, b};
-  QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
-  QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
-  QCOMPARE(w.replayList->count(), 2);
-
-  // Delete removes only while the list has focus.
-  w.replayList->setCurrentRow(0);
-  w.graphSurface->setFocus();
-  QTest::keyClick(w.graphSurface, Qt::Key_Delete);
-  QCOMPARE(w.replayList->count(), 2);
-  w.replayList->setFocus();
-  QTest::keyClick(w.replayList, Qt::Key_Delete);
-  QCOMPARE(w.replayList->count(), 1);
-  QCOMPARE(w.replayList->item(0)->text(), QStringLiteral("b.krx"));
-
-  f.dialogs.savePath = f.dir.filePath(QStringLiteral("keys.png"));
-  QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
-  QVERIFY(QFile::exists(*f.dialogs.savePath));
-
-  // Esc closes the Infobox (and redraws, as "Close" does) and the about box.
-  w.statsButton->click();
-  QVERIFY(f.form2->isVisible());
-  f.form2->activateWindow();
-  QVERIFY(QTest::qWaitForWindowActive(f.form2.get()));
-  QTest::keyClick(f.form2.get(), Qt::Key_Escape);
-  QVERIFY(!f.form2->isVisible());
-
-  f.writeFile(QStringLiteral("Readme.txt"), "hello\n");
-  w.activateWindow();
-  QVERIFY(QTest::qWaitForWindowActive(&w));
-  QTest::keyClick(&w, Qt::Key_F1);
-  QVERIFY(f.form3->isVisible());
-  f.form3->activateWindow();
-  QVERIFY(QTest::qWaitForWindowActive(f.form3.get()));
-  QTest::keyClick(f.form3.get(), Qt::Key_Escape);
-  QVERIFY(!f.form3->isVisible());
-}
-
-void GraphInputTest::offsetKeysMoveTheCurrentReplay() {
-  Forms f;
-  MainWindow& w = *f.form1;
-  f.load(f.writeReplay(QStringLiteral("a.krx"), Ramp(40), {200, 40, 40}));
-  f.load(f.writeReplay(QStringLiteral("b.krx"), ConstantDrive(30, 90)));
-  w.steeringBox->setChecked(true);
-  const QImage plain = Buffer(f);
-  SurfaceWidget* g = w.graphSurface;
-  ViewSession& session = w.session();
-  // Without a current item the keys move nothing.
-  QTest::keyClick(g, Qt::Key_BracketRight);
-  QCOMPARE(session.presentation(0).OffsetSamples, 0LL);
-  QCOMPARE(session.presentation(1).OffsetSamples, 0LL);
-  w.replayList->setCurrentRow(0);
-  struct Step {
-    Qt::Key Key;
-    Qt::KeyboardModifiers Modifiers;
-    long long Offset;
-  };
-  const Step steps[] = {
-      {Qt::Key_BracketRight, Qt::NoModifier, 1},    {Qt::Key_BracketRight, Qt::ShiftModifier, 33},
-      {Qt::Key_BraceRight, Qt::ShiftModifier, 65},  {Qt::Key_BracketLeft, Qt::NoModifier, 64},
-      {Qt::Key_BracketLeft, Qt::ShiftModifier, 32}, {Qt::Key_BraceLeft, Qt::ShiftModifier, 0},
-      {Qt::Key_BracketLeft, Qt::NoModifier, -1}};
-  for (const Step& s : steps) {
-    QTest::keyClick(g, s.Key, s.Modifiers);
-    QCOMPARE(session.presentation(0).OffsetSamples, s.Offset);
-  }
-  QCOMPARE(session.presentation(1).OffsetSamples, 0LL);
-  // One second later: the picture is the session's own render, and differs from the plain one.
-  QTest::keyClick(g, Qt::Key_BracketRight, Qt::ShiftModifier);
-  QVERIFY(Buffer(f) != plain);
-  QCOMPARE(Buffer(f), RenderPicture(session, w.glyphs()).convertToFormat(QImage::Format_RGB32));
-  const std::unique_ptr<QMenu> menu = w.graphInput().makeContextMenu();
-  for (QAction* a : menu->actions())
-    if (a->text() == QStringLiteral("Reset Offsets")) a->trigger();
-  QCOMPARE(session.presentation(0).OffsetSamples, 0LL);
-  QCOMPARE(Buffer(f), plain);
-}
-
-void GraphInputTest::timeOffsetDialogSetsWholeSamples() {
-  Forms f;
-  MainWindow& w = *f.form1;
-  f.load(f.writeReplay(QStringLiteral("a.krx"), Ramp(40)));
-  f.load(f.writeReplay(QStringLiteral("b.krx"), Ramp(40)));
-  w.replayList->setCurrentRow(1);
-  ViewSession& session = w.session();
-  struct Case {
-    std::optional<double> Answer;
-    long long Offset;
-  };
-  // Seconds to the nearest sample; a cancel keeps the offset.
-  const Case cases[] = {{1.5, 48}, {-0.03125, -1}, {2.01, 64}, {std::nullopt, 64}, {0.0, 0}};
-  double shown = 0;
-  for (const Case& c : cases) {
-    f.dialogs.offset = c.Answer;
-    const std::unique_ptr<QMenu> menu = w.graphInput().makeContextMenu();
-    for (QAction* a : menu->actions())
-      if (a->text() == QStringLiteral("Set Time Offset…")) a->trigger();
-    QCOMPARE(f.dialogs.offsetInitial, shown);
-    QCOMPARE(f.dialogs.offsetReplay, QStringLiteral("b.krx"));
-    QCOMPARE(session.presentation(1).OffsetSamples, c.Offset);
-    QCOMPARE(session.presentation(0).OffsetSamples, 0LL);
-    shown = static_cast<double>(c.Offset) / 32;
-  }
-  QCOMPARE(f.dialogs.offsetCalls, 5);
-}
-
-void GraphInputTest::warpAndDeltaFromKeysAndMenu() {
-  Forms f;
-  MainWindow& w = *f.form1;
-  // Two drivers of one circuit: the alignment trusts their correspondence.
-  const drivermodel::Pair pair = drivermodel::MakePair(7, 40, drivermodel::InputStyle::Keyboard,
-                                                       drivermodel::InputStyle::Wheel);
-  f.load(f.writeReplay(QStringLiteral("a.krx"), pair.Other.Data, {200, 40, 40}));
-  f.load(f.writeReplay(QStringLiteral("b.krx"), pair.Reference.Data, {40, 200, 40}));
-  w.steeringBox->setChecked(true);
-  const QImage plain = Buffer(f);
-  SurfaceWidget* g = w.graphSurface;
-  ViewSession& session = w.session();
-  w.replayList->setCurrentRow(1);
-  const auto checked = [&](const QString& text) {
-    const std::unique_ptr<QMenu> menu = w.graphInput().makeContextMenu();
-    for (QAction* a : menu->actions())
-      if (a->text() == text) return a->isChecked();
-    return false;
-  };
-
-  QTest::keyClick(g, Qt::Key_W);
-  QVERIFY(session.warp());
-  QCOMPARE(session.reference(), 1);
-  QVERIFY(checked(QStringLiteral("Warp to Reference")));
-  QTRY_VERIFY(session.warped(0) != nullptr);
-  QTRY_VERIFY(!w.graphActions().aligning());
-  // Replay 0 now runs on replay 1's axis, as long as replay 1.
-  QCOMPARE(w.layout().MaxSeconds, pair.Reference.Data.Seconds);
-  QVERIFY(Buffer(f) != plain);
-  QCOMPARE(Buffer(f), RenderPicture(session, w.glyphs()).convertToFormat(QImage::Format_RGB32));
-
-  QTest::keyClick(g, Qt::Key_D);
-  QVERIFY(session.timeDelta());
-  QVERIFY(checked(QStringLiteral("Time Delta")));
-  const QImage withDelta = Buffer(f);
-  QVERIFY(HasColor(withDelta, 0xC0C0C0));  // the scale's labels
-  // The readout gives replay 0's delta at the pointer.
-  Move(g, QPoint(300, 100));
-  QCOMPARE(w.graphOverlay().rows().size(), std::size_t{2});
-  QVERIFY(w.graphOverlay().rows()[0].HasDelta);
-  QVERIFY(!w.graphOverlay().rows()[1].HasDelta);
-  Leave(g);
-
-  QTest::keyClick(g, Qt::Key_W);  // off: the plain picture exactly, delta or not
-  QVERIFY(!session.warp());
-  QVERIFY(!checked(QStringLiteral("Time Delta")));
-  QCOMPARE(Buffer(f), plain);
-
-  // From the menu, the delta brings warp along; the correspondence is not found again.
-  const std::unique_ptr<QMenu> menu = w.graphInput().makeContextMenu();
-  for (QAction* a : menu->actions())
-    if (a->text() == QStringLiteral("Time Delta")) a->trigger();
-  QVERIFY(session.warp());
-  QVERIFY(!w.graphActions().aligning());
-  QCOMPARE(Buffer(f), withDelta);
-}
-
-void GraphInputTest::lineUpGivesTheTwinTheReferencesOffset() {
-  Forms f;
-  MainWindow& w = *f.form1;
-  const ReplayData run = MakeSyntheticDrive(40, 9);
-  f.load(f.writeReplay(QStringLiteral("a.krx"), run));
-  f.load(f.writeReplay(QStringLiteral("twin.krx"), run));
-  f.load(f.writeReplay(QStringLiteral("other.krx"), MakeSyntheticDrive(40, 10)));
-  SurfaceWidget* g = w.graphSurface;
-  ViewSession& session = w.session();
-  w.replayList->setCurrentRow(0);
-  QTest::keyClick(g, Qt::Key_BracketRight, Qt::ShiftModifier);
-  QTest::keyClick(g, Qt::Key_BracketRight);
-  QCOMPARE(session.presentation(0).OffsetSamples, 33LL);
-  w.replayList->item(2)->setCheckState(Qt::Unchecked);  // hidden: left where it is
-  session.setOffset(2, 7);
-  QTest::keyClick(g, Qt::Key_A);
-  QTRY_COMPARE(session.presentation(1).OffsetSamples, 33LL);
-  QTRY_VERIFY(!w.graphActions().aligning());
-  QCOMPARE(session.presentation(0).OffsetSamples, 33LL);
-  QCOMPARE(session.presentation(2).OffsetSamples, 7LL);
-  QVERIFY(!session.warp());
 }
 
 }  // namespace traxelo::testing

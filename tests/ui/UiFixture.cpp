@@ -59,6 +59,17 @@ ReplayData ConstantDrive(int seconds, int throttle, int pressAt) {
   });
 }
 
+ReplayData RampDrive(int seconds) {
+  return MakeChannels(seconds, [](int s, int k, int c) {
+    if (c == 0) return (s * 32 + k) % 256;
+    if (c == 1) return (s * 32 + k) * 3 % 256;
+    if (c == 2) return s % 3 == 0 ? 120 : 0;
+    return k == 0 && s % 4 == 0 ? 5 : 0;
+  });
+}
+
+QImage GraphBuffer(const Forms& f) { return f.graph().convertToFormat(QImage::Format_RGB32); }
+
 PackedColor PixelValue(const QImage& image, int x, int y) {
   const QRgb p = image.pixel(x, y);
   return PackedColor(qRed(p)) + 256u * PackedColor(qGreen(p)) + 65536u * PackedColor(qBlue(p));

@@ -84,6 +84,13 @@ struct Forms {
 /// press (code 2) at the start of second `pressAt`.
 ReplayData ConstantDrive(int seconds, int throttle, int pressAt = 10);
 
+/// Steering and throttle rising with the sample number, so every column reads differently;
+/// brakes every third second, button code 5 every fourth.
+ReplayData RampDrive(int seconds);
+
+/// The graph's back buffer as RGB32, to compare with pictures.
+QImage GraphBuffer(const Forms& f);
+
 /// The colour value of a pixel of the graph.
 PackedColor PixelValue(const QImage& image, int x, int y);
 /// True when some pixel in rows y0 … y1 − 1 is not black.
