@@ -9,8 +9,9 @@
 
 namespace traxelo::align {
 
-/// A match below this is not trusted: the runs do not look like the same circuit.
-inline constexpr double ConfidentMatch = 0.7;
+/// A match below this is not trusted: the runs do not look like the same circuit. It sits
+/// between the lowest score of one circuit's runs and the highest of different circuits'.
+inline constexpr double ConfidentMatch = 0.45;
 
 /// What the alignment of a run to a reference found.
 struct Alignment {
@@ -24,12 +25,12 @@ struct Alignment {
   std::size_t ReferenceSamples = 0;
   /// How well the runs agree along the correspondence, 0 … 1: the share of the race where
   /// the run keeps a pace a driver on the same circuit could (0.6 … 1.6 s per second of the
-  /// reference over four seconds), squared, times the mean correlation of the two runs'
+  /// reference over four seconds) to the fourth power, times the mean correlation of the two runs'
   /// smoothed steering, its rate of change, throttle and brake, each sample of the reference
   /// against the run's at the same place (a negative correlation counts as 0). Up to where the
   /// run ends; the seconds around a stand are left out; less than two seconds of racing score
-  /// 0. Over five minutes of racing, runs of one circuit score 0.8 or more however different
-  /// the drivers, and runs of different circuits 0.4 or less.
+  /// 0. From two minutes of racing on, runs of one circuit score 0.55 or more however different
+  /// the drivers (most 0.8 or more), and runs of different circuits 0.3 or less.
   double Match = 0;
   /// Match ≥ `ConfidentMatch`: the correspondence can be trusted.
   bool Confident = false;

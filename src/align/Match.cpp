@@ -75,7 +75,12 @@ double MatchAlong(const std::vector<int>& path, const Features& r, const Feature
        {&Features::Steer, &Features::Turn, &Features::Throttle, &Features::Brake})
     agreement += std::max(0.0, Correlation(path, r.*channel, s.*channel, runLast, aside)) / 4;
   const double share = plausible / spans;
-  return share * share * agreement;
+  // The pace is what runs of different circuits cannot fake: a warp bends their corners onto
+  // each other well enough for the inputs to correlate, but only by driving at paces no driver
+  // keeps. Its share weighs in to the fourth power, so a few such stretches sink the score
+  // while two real drivers, who keep a plausible pace nearly everywhere, lose next to nothing.
+  const double squared = share * share;
+  return squared * squared * agreement;
 }
 
 }  // namespace traxelo::align
