@@ -14,6 +14,7 @@
 
 #include "align/Align.h"
 #include "coach/Report.h"
+#include "data/TimeText.h"
 #include "ui/AnalysisLanes.h"
 #include "ui/Dialogs.h"
 
@@ -56,7 +57,7 @@ class LossBarDelegate : public QStyledItemDelegate {
 };
 
 QString SpreadText(const std::optional<double>& s) {
-  return s ? QStringLiteral("±%1 s").arg(*s, 0, 'f', 2) : QString();
+  return s ? QStringLiteral("±") + QString::fromStdString(SignedSeconds(*s, false)) : QString();
 }
 
 }  // namespace
@@ -338,9 +339,9 @@ std::unique_ptr<QMenu> CoachPanel::makeContextMenu() {
     a->setChecked(m_minimumLoss == seconds);
     connect(a, &QAction::triggered, this, [this, seconds] { setMinimumLoss(seconds); });
   };
-  choice(QStringLiteral("Noise Floor (%1 s)").arg(m_noiseFloor, 0, 'f', 2), std::nullopt);
-  for (const double s : {0.0, 0.05, 0.1, 0.25, 0.5})
-    choice(QStringLiteral("%1 s").arg(s, 0, 'f', 2), s);
+  const auto seconds = [](double s) { return QString::fromStdString(SignedSeconds(s, false)); };
+  choice(QStringLiteral("Noise Floor (%1)").arg(seconds(m_noiseFloor)), std::nullopt);
+  for (const double s : {0.0, 0.05, 0.1, 0.25, 0.5}) choice(seconds(s), s);
   menu->addSeparator();
   QAction* exportAction =
       menu->addAction(QStringLiteral("Export Corners…"), this, &CoachPanel::exportCornersAs);
