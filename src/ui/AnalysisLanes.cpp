@@ -233,28 +233,46 @@ void AnalysisLanes::paintMarkers(QPainter& painter) {
   line(m_session.markerB(), "B");
 }
 
-void AnalysisLanes::paintReadout(QPainter& painter) {
-  const int x = *m_pointerX;
-  const int bottom = static_cast<int>(m_scene.Layout.AxisTop / scale());
-  painter.setPen(QColor(kCursor));
-  painter.drawLine(x, 0, x, bottom);
+QStringList AnalysisLanes::readoutLines() const {
+  // The name column as wide as the longest name shown, up to a width past which a name ends
+  // in an ellipsis: a player tells runs apart by their names' ends as often as their starts,
+  // so they are not cut at a fixed, short width.
+  constexpr int MaxNameChars = 28;
+  std::vector<QString> names;
+  names.reserve(m_rows.size());
+  int nameChars = 3;  // "run"
+  for (const ReadoutRow& r : m_rows) {
+    names.push_back(QString::fromStdString(m_session.name(r.Replay)));
+    nameChars = std::max(nameChars, std::min(MaxNameChars, static_cast<int>(names.back().size())));
+  }
+  const std::optional<MarkerSummary> summary = m_session.markerSummary();
+  if (summary)
+    for (const MarkerRow& r : summary->Rows)
+      nameChars = std::max(
+          nameChars,
+          std::min(MaxNameChars,
+                   static_cast<int>(QString::fromStdString(m_session.name(r.Replay)).size())));
+  const auto fitted = [nameChars](const QString& name) {
+    return name.size() > nameChars ? name.left(nameChars - 1) + QChar(0x2026) : name;
+  };
   // One box: a row per visible run, then the figures between the markers.
   QStringList lines;
   lines << QStringLiteral("%1  %2  %3  %4  %5  %6")
-               .arg(QStringLiteral("run"), -14)
+               .arg(QStringLiteral("run"), -nameChars)
                .arg(QStringLiteral("time"), 8)
                .arg(QStringLiteral("steer"), 5)
                .arg(QStringLiteral("thr"), 4)
                .arg(QStringLiteral("brk"), 4)
                .arg(QStringLiteral("delta"), 8);
-  for (const ReadoutRow& r : m_rows) {
-    const QString name = QString::fromStdString(m_session.name(r.Replay)).left(14);
+  for (std::size_t i = 0; i < m_rows.size(); ++i) {
+    const ReadoutRow& r = m_rows[i];
+    const QString name = fitted(names[i]);
     if (!r.InReplay) {
-      lines << QStringLiteral("%1  %2").arg(name, -14).arg(QStringLiteral("-"), 8);
+      lines << QStringLiteral("%1  %2").arg(name, -nameChars).arg(QStringLiteral("-"), 8);
       continue;
     }
     lines << QStringLiteral("%1  %2  %3  %4  %5  %6")
-                 .arg(name, -14)
+                 .arg(name, -nameChars)
                  .arg(QString::fromStdString(r.Time), 8)
                  .arg(r.Steering, 5)
                  .arg(r.Throttle, 4)
@@ -264,16 +282,25 @@ void AnalysisLanes::paintReadout(QPainter& painter) {
                                   : QString(),
                       8);
   }
-  if (const std::optional<MarkerSummary> s = m_session.markerSummary()) {
+  if (summary) {
     lines << QStringLiteral("A-B %1 s   full thr   braking   mean thr")
-                 .arg(QString::fromStdString(s->Delta));
-    for (const MarkerRow& r : s->Rows)
+                 .arg(QString::fromStdString(summary->Delta));
+    for (const MarkerRow& r : summary->Rows)
       lines << QStringLiteral("%1  %2 s  %3 s  %4")
-                   .arg(QString::fromStdString(m_session.name(r.Replay)).left(14), -14)
+                   .arg(fitted(QString::fromStdString(m_session.name(r.Replay))), -nameChars)
                    .arg(QString::fromStdString(r.FullThrottle), 7)
                    .arg(QString::fromStdString(r.Braking), 7)
                    .arg(QString::fromStdString(r.MeanThrottle), 8);
   }
+  return lines;
+}
+
+void AnalysisLanes::paintReadout(QPainter& painter) {
+  const int x = *m_pointerX;
+  const int bottom = static_cast<int>(m_scene.Layout.AxisTop / scale());
+  painter.setPen(QColor(kCursor));
+  painter.drawLine(x, 0, x, bottom);
+  const QStringList lines = readoutLines();
   QFont font(QStringLiteral("DejaVu Sans Mono"));
   font.setPixelSize(11);
   painter.setFont(font);

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QStringList>
 #include <QWidget>
 #include <optional>
 #include <vector>
@@ -43,6 +44,9 @@ class AnalysisLanes : public QWidget {
   QImage picture();
   /// What the readout lists under the pointer, one row per visible run.
   const std::vector<ReadoutRow>& readoutRows() const { return m_rows; }
+  /// The readout box's text, a line each: the header, a row per visible run, then the figures
+  /// between the markers when both are set.
+  QStringList readoutLines() const;
   std::optional<int> pointerX() const { return m_pointerX; }
   /// The axis sample under logical column x.
   long long sampleAt(int x) const;

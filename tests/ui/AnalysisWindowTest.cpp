@@ -217,4 +217,35 @@ void AnalysisWindowTest::copyPutsAnOpaquePngOnTheClipboard() {
   QCOMPARE(Rgb32(png), Rgb32(a.picture()));
 }
 
+// The readout's name column is as wide as the longest name, so names that differ only at
+// their ends (a player's "…-lap1.krx", "…-lap2.krx") stay apart; past a limit a name ends in an
+// ellipsis, and the columns after it stay aligned in every row.
+void AnalysisWindowTest::readoutShowsWholeNamesInOneColumn() {
+  Forms f;
+  MainWindow& w = *f.form1;
+  AnalysisWindow& a = w.showAnalysisWindow();
+  const QString longer = QStringLiteral("monza-evening-stint-lap2.krx");  // 28: shown whole
+  const QString longest = QStringLiteral("nordschleife-24h-night-stint-three.krx");
+  for (const QString& name : {QStringLiteral("a.krx"), longer, longest})
+    f.load(f.writeReplay(name, MakeSyntheticDrive(60, 7u), {200, 200, 200}));
+  AnalysisLanes& lanes = a.lanes();
+  QMouseEvent move(QEvent::MouseMove, QPointF(lanes.width() / 2, 40),
+                   lanes.mapToGlobal(QPointF(lanes.width() / 2, 40)), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(&lanes, &move);
+  const QStringList lines = lanes.readoutLines();
+  QCOMPARE(lines.size(), 4);
+  QVERIFY2(lines[2].startsWith(longer + QStringLiteral("  ")), qPrintable(lines[2]));
+  QVERIFY2(lines[3].startsWith(longest.left(27) + QChar(0x2026) + QStringLiteral("  ")),
+           qPrintable(lines[3]));
+  QVERIFY2(lines[1].startsWith(QStringLiteral("a.krx") + QString(23, QLatin1Char(' '))),
+           qPrintable(lines[1]));
+  // The time column ends at the same character in the header and every run's row.
+  const qsizetype timeEnd = lines[0].indexOf(QStringLiteral("time")) + 4;
+  for (int i = 1; i < lines.size(); ++i)
+    QVERIFY2(lines[i].size() >= timeEnd && lines[i][timeEnd - 1] != QLatin1Char(' ') &&
+                 lines[i][timeEnd] == QLatin1Char(' '),
+             qPrintable(lines[i]));
+}
+
 }  // namespace traxelo::testing

@@ -103,6 +103,7 @@ class AnalysisWindowTest : public QObject {
   void savedPictureIsTheCommandLines_data();
   void savedPictureIsTheCommandLines();
   void copyPutsAnOpaquePngOnTheClipboard();
+  void readoutShowsWholeNamesInOneColumn();
 };
 
 class SessionViewTest : public QObject {
