@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -72,6 +73,20 @@ class MinMaxLevels {
   }
 
  private:
+  /// Clamps first … last to the series; false when nothing is left.
+  bool clampToSeries(long long& first, long long& last) const {
+    first = std::max(first, 0LL);
+    last = std::min(last, m_count - 1);
+    return first <= last;
+  }
+  /// Hands `take` the single values of [first, end) outside whole finest runs, moving first and
+  /// end onto run boundaries.
+  template <class Value, class Take>
+  static void takeEdges(long long& first, long long& end, Value value, Take take) {
+    while (first < end && first % FinestRun != 0) take(value(first++));
+    while (end > first && end % FinestRun != 0) take(value(--end));
+  }
+
   long long m_count = 0;
   std::vector<long long> m_levelStart;  ///< index of each level's first run in m_min / m_max
   std::vector<T> m_min;
@@ -190,13 +205,10 @@ template <class T>
 template <class Value>
 ValueExtent MinMaxLevels<T>::extent(long long first, long long last, Value value) const {
   ValueExtent e;
-  if (first < 0) first = 0;
-  if (last >= m_count) last = m_count - 1;
-  if (first > last) return e;
+  if (!clampToSeries(first, last)) return e;
   long long end = last + 1;
   // Single values up to the first whole run and back from the last.
-  while (first < end && first % FinestRun != 0) e.add(value(first++));
-  while (end > first && end % FinestRun != 0) e.add(value(--end));
+  takeEdges(first, end, value, [&e](auto v) { e.add(v); });
   // Then runs, bottom-up: at each level take an odd one at either end and climb.
   long long a = first / FinestRun;
   long long b = end / FinestRun;
@@ -221,12 +233,10 @@ ValueExtent MinMaxLevels<T>::extent(long long first, long long last, Value value
 template <class T>
 template <class Value>
 long long MinMaxLevels<T>::sum(long long first, long long last, Value value) const {
-  if (first < 0) first = 0;
-  if (last >= m_count) last = m_count - 1;
   long long total = 0;
+  if (!clampToSeries(first, last)) return total;
   long long end = last + 1;
-  while (first < end && first % FinestRun != 0) total += value(first++);
-  while (end > first && end % FinestRun != 0) total += value(--end);
+  takeEdges(first, end, value, [&total](auto v) { total += v; });
   for (long long r = first / FinestRun; r < end / FinestRun; ++r)
     total += m_sum[static_cast<std::size_t>(r)];
   return total;
@@ -236,9 +246,7 @@ template <class T>
 template <class Value>
 RunSummary MinMaxLevels<T>::summary(long long first, long long last, Value value) const {
   RunSummary out;
-  if (first < 0) first = 0;
-  if (last >= m_count) last = m_count - 1;
-  if (first > last) return out;
+  if (!clampToSeries(first, last)) return out;
   out.Count = last - first + 1;
   long long end = last + 1;
   // Plain T and no emptiness test per value: the run holds at least one.
@@ -250,8 +258,7 @@ RunSummary MinMaxLevels<T>::summary(long long first, long long last, Value value
     hi = v > hi ? v : hi;
     total += v;
   };
-  while (first < end && first % FinestRun != 0) take(static_cast<T>(value(first++)));
-  while (end > first && end % FinestRun != 0) take(static_cast<T>(value(--end)));
+  takeEdges(first, end, value, [&take](auto v) { take(static_cast<T>(v)); });
   const long long a = first / FinestRun;
   const long long b = end / FinestRun;
   for (long long r = a; r < b; ++r) total += m_sum[static_cast<std::size_t>(r)];
