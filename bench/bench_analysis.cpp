@@ -13,6 +13,7 @@
 
 #include "DriverModel.h"
 #include "ReplayWriter.h"
+#include "SteadyWarp.h"
 #include "analysis/AnalysisScene.h"
 #include "analysis/MinMaxPyramid.h"
 #include "platform/AnalysisPicture.h"
@@ -70,12 +71,8 @@ void BM_AnalysisRedraw(benchmark::State& state, double seconds, bool noise) {
   session.setReference(0);
   session.setWarp(true);
   session.setTimeDelta(true);
-  const long long samples = static_cast<long long>(kSeconds) * traxelo::SamplesPerSecond;
-  std::vector<std::int32_t> map(static_cast<std::size_t>(samples));
-  for (long long i = 0; i < samples; ++i)
-    map[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(i * 97 / 100);
-  for (const traxelo::AlignmentJob& job : session.missingAlignments())
-    session.storeAlignment(job.ReferenceId, job.RunId, map);
+  traxelo::bench::StoreSteadySlowerRuns(
+      session, static_cast<long long>(kSeconds) * traxelo::SamplesPerSecond);
   traxelo::AnalysisView view;
   view.Lanes = traxelo::LaneSet::defaults(true);
   view.Width = kWidth;

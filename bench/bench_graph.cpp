@@ -8,6 +8,7 @@
 
 #include "DrawGraphReference.h"
 #include "ReplayWriter.h"
+#include "SteadyWarp.h"
 #include "graph/DrawGraph.h"
 #include "graph/GraphGeometry.h"
 #include "graph/ViewSession.h"
@@ -94,12 +95,8 @@ void BM_DrawGraphWarpDelta(benchmark::State& state, int zoom, bool far) {
   session.setReference(0);
   session.setWarp(true);
   session.setTimeDelta(true);
-  const long long samples = static_cast<long long>(kSeconds) * traxelo::SamplesPerSecond;
-  std::vector<std::int32_t> map(static_cast<std::size_t>(samples));
-  for (long long i = 0; i < samples; ++i)
-    map[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(i * 97 / 100);
-  for (const traxelo::AlignmentJob& job : session.missingAlignments())
-    session.storeAlignment(job.ReferenceId, job.RunId, map);
+  traxelo::bench::StoreSteadySlowerRuns(
+      session, static_cast<long long>(kSeconds) * traxelo::SamplesPerSecond);
   const PatternSheet glyphs = traxelo::LoadGlyphSheet();
   BackBuffer buffer(kWidth, kHeight);
   session.setZoom(view.Zoom);
