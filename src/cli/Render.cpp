@@ -117,13 +117,7 @@ int RunRender(int argc, char** argv) {
   for (const Channel c :
        {Channel::Steering, Channel::Acceleration, Channel::Brakes, Channel::Buttons})
     session.setChannel(c, o.View.shows(c));
-  for (const auto& [n, samples] : o.Offsets) session.setOffset(n, samples);
-  if (o.WarpTo) {
-    session.setReference(*o.WarpTo);
-    session.setWarp(true);
-    session.setTimeDelta(o.Delta);
-    session.alignMissing(align::JudgedCorrespondence);
-  }
+  ApplyTimeOptions(session, o.Offsets, o.WarpTo, o.Delta);
   if (!RoomForPicture(o.Width, o.Height)) return fail({ExitFailure, "Not enough memory"});
   return WritePicture(RenderPicture(session, LoadGlyphSheet()), o.Output);
 }
@@ -145,6 +139,16 @@ std::optional<Refusal> LoadPictureSession(ViewSession& session, const std::strin
   for (const int n : hidden) session.setVisible(n, false);
   for (const auto& [n, color] : colors) session.setColor(n, color);
   return std::nullopt;
+}
+
+void ApplyTimeOptions(ViewSession& session, const std::vector<std::pair<int, long long>>& offsets,
+                      std::optional<int> warpTo, bool delta) {
+  for (const auto& [n, samples] : offsets) session.setOffset(n, samples);
+  if (!warpTo) return;
+  session.setReference(*warpTo);
+  session.setWarp(true);
+  session.setTimeDelta(delta);
+  session.alignMissing(align::JudgedCorrespondence);
 }
 
 std::unique_ptr<QGuiApplication> StartPictureApplication(const char* program) {

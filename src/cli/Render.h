@@ -31,6 +31,11 @@ std::optional<Refusal> LoadPictureSession(ViewSession& session, const std::strin
                                           const std::vector<int>& hidden,
                                           const std::vector<std::pair<int, PackedColor>>& colors);
 
+/// The time options both pictures share: each replay's offset, then, with a reference, the warp
+/// onto it (and its delta) through correspondences found from the inputs.
+void ApplyTimeOptions(ViewSession& session, const std::vector<std::pair<int, long long>>& offsets,
+                      std::optional<int> warpTo, bool delta);
+
 /// The application text needs (the font database), offscreen; none when one exists already.
 std::unique_ptr<QGuiApplication> StartPictureApplication(const char* program);
 

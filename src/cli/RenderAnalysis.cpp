@@ -18,7 +18,6 @@
 #include <string_view>
 #include <vector>
 
-#include "align/Align.h"
 #include "analysis/AnalysisScene.h"
 #include "cli/CommandLine.h"
 #include "cli/ExitCodes.h"
@@ -350,13 +349,7 @@ int RunRenderAnalysis(int argc, char** argv) {
     return fail({refused->Status, refused->Problem});
   const std::unique_ptr<QGuiApplication> app = StartPictureApplication(argv[0]);
 
-  for (const auto& [n, samples] : o.Offsets) session.setOffset(n, samples);
-  if (o.WarpTo) {
-    session.setReference(*o.WarpTo);
-    session.setWarp(true);
-    session.setTimeDelta(o.Delta);
-    session.alignMissing(align::JudgedCorrespondence);
-  }
+  ApplyTimeOptions(session, o.Offsets, o.WarpTo, o.Delta);
   AnalysisView view;
   const TimeRange whole = WholeRace(session);
   view.Range = {o.From ? AxisSampleOfRaceSeconds(*o.From) : whole.From,
