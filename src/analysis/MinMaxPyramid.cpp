@@ -80,59 +80,41 @@ MinMaxPyramid::MinMaxPyramid(const ReplayData& data) : m_data(&data) {
   }
 }
 
-ValueExtent MinMaxPyramid::extent(Channel channel, long long first, long long last) const {
-  switch (channel) {
-    case Channel::Steering:
-      return m_steering.extent(first, last, [this](long long k) {
-        return ValueOf(Channel::Steering, RawAt(m_data->Steering, k));
-      });
-    case Channel::Acceleration:
-      return m_throttle.extent(first, last,
-                               [this](long long k) { return RawAt(m_data->Acceleration, k); });
-    case Channel::Brakes:
-      return m_brakes.extent(first, last, [this](long long k) { return RawAt(m_data->Brakes, k); });
-    case Channel::Buttons:
-      break;
-  }
-  return {};
-}
-
-long long MinMaxPyramid::sum(Channel channel, long long first, long long last) const {
-  switch (channel) {
-    case Channel::Steering:
-      return m_steering.sum(first, last, [this](long long k) {
-        return ValueOf(Channel::Steering, RawAt(m_data->Steering, k));
-      });
-    case Channel::Acceleration:
-      return m_throttle.sum(first, last,
-                            [this](long long k) { return RawAt(m_data->Acceleration, k); });
-    case Channel::Brakes:
-      return m_brakes.sum(first, last, [this](long long k) { return RawAt(m_data->Brakes, k); });
-    case Channel::Buttons:
-      break;
-  }
-  return 0;
-}
-
-RunSummary MinMaxPyramid::summary(Channel channel, long long first, long long last) const {
+template <class Result, class Read>
+Result MinMaxPyramid::readLevels(Channel channel, Read read) const {
+  // The samples read straight from the channel's bytes, steering signed.
   switch (channel) {
     case Channel::Steering: {
       const std::uint8_t* bytes = BytesOf(m_data->Steering);
-      return m_steering.summary(
-          first, last, [bytes](long long k) { return static_cast<std::int8_t>(bytes[k]); });
+      return read(m_steering, [bytes](long long k) { return static_cast<std::int8_t>(bytes[k]); });
     }
     case Channel::Acceleration: {
       const std::uint8_t* bytes = BytesOf(m_data->Acceleration);
-      return m_throttle.summary(first, last, [bytes](long long k) { return bytes[k]; });
+      return read(m_throttle, [bytes](long long k) { return bytes[k]; });
     }
     case Channel::Brakes: {
       const std::uint8_t* bytes = BytesOf(m_data->Brakes);
-      return m_brakes.summary(first, last, [bytes](long long k) { return bytes[k]; });
+      return read(m_brakes, [bytes](long long k) { return bytes[k]; });
     }
     case Channel::Buttons:
       break;
   }
-  return {};
+  return Result{};
+}
+
+ValueExtent MinMaxPyramid::extent(Channel channel, long long first, long long last) const {
+  return readLevels<ValueExtent>(
+      channel, [&](const auto& levels, auto value) { return levels.extent(first, last, value); });
+}
+
+long long MinMaxPyramid::sum(Channel channel, long long first, long long last) const {
+  return readLevels<long long>(
+      channel, [&](const auto& levels, auto value) { return levels.sum(first, last, value); });
+}
+
+RunSummary MinMaxPyramid::summary(Channel channel, long long first, long long last) const {
+  return readLevels<RunSummary>(
+      channel, [&](const auto& levels, auto value) { return levels.summary(first, last, value); });
 }
 
 unsigned MinMaxPyramid::buttonKinds(long long first, long long last) const {

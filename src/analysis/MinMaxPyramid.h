@@ -121,6 +121,11 @@ class MinMaxPyramid {
   const ReplayData& data() const { return *m_data; }
 
  private:
+  /// `read(levels, value)` with the channel's levels and a reader of its samples; a default
+  /// Result for the buttons, which have no values.
+  template <class Result, class Read>
+  Result readLevels(Channel channel, Read read) const;
+
   const ReplayData* m_data;
   long long m_samples = 0;
   MinMaxLevels<std::int8_t> m_steering;
