@@ -352,27 +352,40 @@ void DrawGraph(const ReplayStore& inputs, Surface& surface, const PatternSheet& 
     const ReplaySource src = extras.source(i);
     return src.Data != nullptr ? *src.Data : inputs.Data()[i];
   };
-  const auto drawTraces = [&](Channel channel) {
-    const ChannelYTable table = MakeYTable(channel, layout.Baseline, scaleY);
-    for (const int i : layout.VisibleRows) {
-      const ReplayData& data = dataOf(i);
-      const std::vector<SampleBlock>& blocks = ChannelBlocks(data, channel);
-      canvas.setPenColor(inputs.ColorValue(i));
-      const auto draw = [&](const auto& samples) {
-        if (table.AllDrawable)
-          drawTraceByColumns(canvas, pos, groupEnds, samples);
-        else
-          drawTraceBySamples(canvas, pos, samples);
-      };
-      const long long shift = extras.source(i).Offset;
-      if (shift == 0)
-        draw(TraceSamples<false>(blocks, data.Seconds, 0, table));
+  const auto drawTrace = [&](Channel channel, const ChannelYTable& table, int i) {
+    const ReplayData& data = dataOf(i);
+    const std::vector<SampleBlock>& blocks = ChannelBlocks(data, channel);
+    canvas.setPenColor(inputs.ColorValue(i));
+    const auto draw = [&](const auto& samples) {
+      if (table.AllDrawable)
+        drawTraceByColumns(canvas, pos, groupEnds, samples);
       else
-        draw(TraceSamples<true>(blocks, data.Seconds, shift, table));
-    }
+        drawTraceBySamples(canvas, pos, samples);
+    };
+    const long long shift = extras.source(i).Offset;
+    if (shift == 0)
+      draw(TraceSamples<false>(blocks, data.Seconds, 0, table));
+    else
+      draw(TraceSamples<true>(blocks, data.Seconds, shift, table));
   };
-  for (const Channel c : {Channel::Steering, Channel::Acceleration, Channel::Brakes})
-    if (view.shows(c)) drawTraces(c);
+  // Each channel's traces paint over the previous ones, and each run over the runs above it in
+  // the list. Where a pixel column holds a second of samples or more, the runs of one circuit
+  // cover nearly the same long spans in every column: drawn topmost first, each pixel is written
+  // once. With fewer samples a column's spans are short, and the bookkeeping would cost more
+  // than the writes it saves.
+  const bool backToFront = layout.SampleStep * SamplesPerSecond <= 1 && canvas.beginBackToFront();
+  std::array<Channel, 3> channels = {Channel::Steering, Channel::Acceleration, Channel::Brakes};
+  if (backToFront) std::reverse(channels.begin(), channels.end());
+  for (const Channel c : channels) {
+    if (!view.shows(c)) continue;
+    const ChannelYTable table = MakeYTable(c, layout.Baseline, scaleY);
+    if (backToFront)
+      for (auto i = layout.VisibleRows.rbegin(); i != layout.VisibleRows.rend(); ++i)
+        drawTrace(c, table, *i);
+    else
+      for (const int i : layout.VisibleRows) drawTrace(c, table, i);
+  }
+  canvas.endBackToFront();
 
   // The delta scale's labels go over everything else, the button glyphs too, so that a run's
   // presses along the top never hide them.

@@ -1,6 +1,7 @@
 #include "graph/Raster.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace traxelo {
 
@@ -20,6 +21,91 @@ Wide ceilDiv(Wide a, Wide b) {  // b > 0
   Wide q = a / b;
   if (a % b != 0 && a > 0) ++q;
   return q;
+}
+
+// The part of a line that lies inside the buffer, as the line's own steps: step i of the
+// whole line (0 ≤ i < major) is pixel (X, Y) at i = First, and each further step moves one
+// pixel along the major axis and, when the error term passes 2 major, one along the minor.
+struct ClippedLine {
+  std::int64_t First = 0;
+  std::int64_t Last = 0;
+  std::int64_t X = 0;
+  std::int64_t Y = 0;
+  std::int64_t Err = 0;
+  std::int64_t TwoMajor = 0;
+  std::int64_t TwoMinor = 0;
+  int MajorX = 0;
+  int MajorY = 0;
+  int MinorX = 0;
+  int MinorY = 0;
+};
+
+// False when no pixel of the line lies inside the buffer.
+bool ClipLine(const RasterView& r, int x0, int y0, int x1, int y1, ClippedLine& c) {
+  const std::int64_t dx = std::int64_t{x1} - x0;
+  const std::int64_t dy = std::int64_t{y1} - y0;
+  if (dx == 0 && dy == 0) return false;
+  const bool xMajor = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
+  // p is the major coordinate, q the minor one.
+  const std::int64_t dp = xMajor ? dx : dy;
+  const std::int64_t dq = xMajor ? dy : dx;
+  const std::int64_t p0 = xMajor ? x0 : y0;
+  const std::int64_t q0 = xMajor ? y0 : x0;
+  const std::int64_t pSize = xMajor ? r.Width : r.Height;
+  const std::int64_t qSize = xMajor ? r.Height : r.Width;
+  const std::int64_t sp = dp < 0 ? -1 : 1;
+  const std::int64_t sq = dq < 0 ? -1 : 1;
+  const std::int64_t major = dp < 0 ? -dp : dp;
+  const std::int64_t minor = dq < 0 ? -dq : dq;
+  c.TwoMajor = 2 * major;
+  c.TwoMinor = 2 * minor;
+  c.MajorX = xMajor ? static_cast<int>(sp) : 0;
+  c.MajorY = xMajor ? 0 : static_cast<int>(sp);
+  c.MinorX = xMajor ? 0 : static_cast<int>(sq);
+  c.MinorY = xMajor ? static_cast<int>(sq) : 0;
+  // Both ends inside: the whole line is, and its error term starts at the line's start.
+  if (x0 >= 0 && x0 < r.Width && y0 >= 0 && y0 < r.Height && x1 >= 0 && x1 < r.Width && y1 >= 0 &&
+      y1 < r.Height) {
+    c.First = 0;
+    c.Last = major - 1;
+    c.X = x0;
+    c.Y = y0;
+    c.Err = major;
+    return true;
+  }
+
+  // Steps i in [0, major) whose major coordinate lies inside the buffer.
+  Wide lo = 0;
+  Wide hi = major - 1;
+  if (sp > 0) {
+    lo = std::max<Wide>(lo, -p0);
+    hi = std::min<Wide>(hi, pSize - 1 - p0);
+  } else {
+    lo = std::max<Wide>(lo, p0 - (pSize - 1));
+    hi = std::min<Wide>(hi, p0);
+  }
+  if (lo > hi) return false;
+  // The minor offset must lie in [tLo, tHi]; it never decreases with i.
+  const Wide tLo = sq > 0 ? -q0 : q0 - (qSize - 1);
+  const Wide tHi = sq > 0 ? qSize - 1 - q0 : q0;
+  if (minor == 0) {
+    if (tLo > 0 || tHi < 0) return false;
+  } else {
+    lo = std::max(lo, ceilDiv((2 * tLo - 1) * major, Wide{2} * minor));
+    hi = std::min(hi, ceilDiv((2 * tHi + 1) * major, Wide{2} * minor) - 1);
+  }
+  if (lo > hi) return false;
+
+  c.First = static_cast<std::int64_t>(lo);
+  c.Last = static_cast<std::int64_t>(hi);
+  const Wide num = Wide{2} * c.First * minor + major;
+  const auto off = static_cast<std::int64_t>(floorDiv(num, c.TwoMajor));
+  c.Err = static_cast<std::int64_t>(num - Wide{off} * c.TwoMajor);
+  const std::int64_t p = p0 + sp * c.First;
+  const std::int64_t q = q0 + sq * off;
+  c.X = xMajor ? p : q;
+  c.Y = xMajor ? q : p;
+  return true;
 }
 
 }  // namespace
@@ -73,93 +159,79 @@ void RasterLine(const RasterView& r, int x0, int y0, int x1, int y1, std::uint32
     axisLine(r, x0, y0, x1, y1, pixel, dotted);
     return;
   }
-  // Both ends inside: nothing to clip, and the error term starts at the line's start.
-  if (x0 >= 0 && x0 < r.Width && y0 >= 0 && y0 < r.Height && x1 >= 0 && x1 < r.Width && y1 >= 0 &&
-      y1 < r.Height) {
-    const int adx = x1 > x0 ? x1 - x0 : x0 - x1;
-    const int ady = y1 > y0 ? y1 - y0 : y0 - y1;
-    const bool xMajor = adx >= ady;
-    const int major = xMajor ? adx : ady;
-    const int minor = xMajor ? ady : adx;
-    const std::ptrdiff_t stepX = x1 > x0 ? 1 : -1;
-    const std::ptrdiff_t stepY = y1 > y0 ? r.Stride : -r.Stride;
-    const std::ptrdiff_t majorStep = xMajor ? stepX : stepY;
-    const std::ptrdiff_t minorStep = xMajor ? stepY : stepX;
-    std::uint32_t* dst = r.Bits + r.Stride * y0 + x0;
-    // err = (2 i minor + major) mod 2 major, as in the clipped loop below.
-    int err = major;
-    for (int i = 0; i < major; ++i) {
-      if (!dotted || (i & 1) == 0) *dst = pixel;
-      dst += majorStep;
-      err += 2 * minor;
-      if (err >= 2 * major) {
-        err -= 2 * major;
-        dst += minorStep;
-      }
+  ClippedLine c;
+  if (!ClipLine(r, x0, y0, x1, y1, c)) return;
+  std::uint32_t* dst = r.Bits + r.Stride * c.Y + c.X;
+  const std::ptrdiff_t majorStep = c.MajorX + c.MajorY * r.Stride;
+  const std::ptrdiff_t minorStep = c.MinorX + c.MinorY * r.Stride;
+  std::int64_t err = c.Err;
+  for (std::int64_t i = c.First;; ++i) {
+    if (!dotted || (i & 1) == 0) *dst = pixel;
+    if (i == c.Last) break;  // the next step may lie outside the buffer
+    dst += majorStep;
+    err += c.TwoMinor;
+    if (err >= c.TwoMajor) {
+      err -= c.TwoMajor;
+      dst += minorStep;
     }
+  }
+}
+
+void ColumnCover::reset(int width, int height) {
+  m_words = static_cast<std::size_t>(std::max(0, height) + 63) / 64;
+  m_bits.assign(static_cast<std::size_t>(std::max(0, width)) * m_words, 0);
+}
+
+void ColumnCover::takeRun(int x, int top, int bottom, std::uint32_t* column, std::ptrdiff_t stride,
+                          std::uint32_t pixel) {
+  std::uint64_t* words = m_bits.data() + static_cast<std::size_t>(x) * m_words;
+  for (int w = top >> 6; w <= bottom >> 6; ++w) {
+    const int from = std::max(top, w * 64) - w * 64;
+    const int to = std::min(bottom, w * 64 + 63) - w * 64;
+    const std::uint64_t run = (~std::uint64_t{0} >> (63 - to)) & (~std::uint64_t{0} << from);
+    std::uint64_t fresh = run & ~words[w];
+    words[w] |= run;
+    // The uncovered rows come in runs: each is one plain loop down the column.
+    while (fresh != 0) {
+      const int first = std::countr_zero(fresh);
+      const int length = std::countr_one(fresh >> first);
+      std::uint32_t* dst = column + stride * (w * 64 + first);
+      for (int k = 0; k < length; ++k, dst += stride) *dst = pixel;
+      fresh &= length + first >= 64 ? 0 : ~std::uint64_t{0} << (first + length);
+    }
+  }
+}
+
+void RasterLineUnder(const RasterView& r, ColumnCover& cover, int x0, int y0, int x1, int y1,
+                     std::uint32_t pixel, bool dotted) {
+  if (r.Width <= 0 || r.Height <= 0) return;
+  if (x0 == x1 && !dotted) {
+    if (y0 == y1 || x0 < 0 || x0 >= r.Width) return;
+    // Rows y0 … y1 − 1 downward or y1 + 1 … y0 upward, as RasterLine draws them.
+    const std::int64_t top = std::max<std::int64_t>(y1 > y0 ? y0 : std::int64_t{y1} + 1, 0);
+    const std::int64_t bottom =
+        std::min<std::int64_t>(y1 > y0 ? std::int64_t{y1} - 1 : y0, r.Height - 1);
+    if (top <= bottom)
+      cover.takeRun(x0, static_cast<int>(top), static_cast<int>(bottom), r.Bits + x0, r.Stride,
+                    pixel);
     return;
   }
-  const std::int64_t dx = std::int64_t{x1} - x0;
-  const std::int64_t dy = std::int64_t{y1} - y0;
-  if (dx == 0 && dy == 0) return;
-  const bool xMajor = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
-  // p is the major coordinate, q the minor one.
-  const std::int64_t dp = xMajor ? dx : dy;
-  const std::int64_t dq = xMajor ? dy : dx;
-  const std::int64_t p0 = xMajor ? x0 : y0;
-  const std::int64_t q0 = xMajor ? y0 : x0;
-  const std::int64_t pSize = xMajor ? r.Width : r.Height;
-  const std::int64_t qSize = xMajor ? r.Height : r.Width;
-  const std::int64_t sp = dp < 0 ? -1 : 1;
-  const std::int64_t sq = dq < 0 ? -1 : 1;
-  const std::int64_t major = dp < 0 ? -dp : dp;
-  const std::int64_t minor = dq < 0 ? -dq : dq;
-
-  // Steps i in [0, major) whose major coordinate lies inside the buffer.
-  Wide lo = 0;
-  Wide hi = major - 1;
-  if (sp > 0) {
-    lo = std::max<Wide>(lo, -p0);
-    hi = std::min<Wide>(hi, pSize - 1 - p0);
-  } else {
-    lo = std::max<Wide>(lo, p0 - (pSize - 1));
-    hi = std::min<Wide>(hi, p0);
-  }
-  if (lo > hi) return;
-  // The minor offset must lie in [tLo, tHi]; it never decreases with i.
-  const Wide tLo = sq > 0 ? -q0 : q0 - (qSize - 1);
-  const Wide tHi = sq > 0 ? qSize - 1 - q0 : q0;
-  if (minor == 0) {
-    if (tLo > 0 || tHi < 0) return;
-  } else {
-    lo = std::max(lo, ceilDiv((2 * tLo - 1) * major, Wide{2} * minor));
-    hi = std::min(hi, ceilDiv((2 * tHi + 1) * major, Wide{2} * minor) - 1);
-  }
-  if (lo > hi) return;
-
-  const auto first = static_cast<std::int64_t>(lo);
-  const auto last = static_cast<std::int64_t>(hi);
-  const Wide num = Wide{2} * first * minor + major;
-  const std::int64_t twoMajor = 2 * major;
-  const std::int64_t twoMinor = 2 * minor;
-  std::int64_t off = static_cast<std::int64_t>(floorDiv(num, twoMajor));
-  std::int64_t err = static_cast<std::int64_t>(num - Wide{off} * twoMajor);
-
-  const std::int64_t p = p0 + sp * first;
-  const std::int64_t q = q0 + sq * off;
-  const std::int64_t px = xMajor ? p : q;
-  const std::int64_t py = xMajor ? q : p;
-  std::uint32_t* dst = r.Bits + r.Stride * py + px;
-  const std::ptrdiff_t majorStep = xMajor ? sp : sp * r.Stride;
-  const std::ptrdiff_t minorStep = xMajor ? sq * r.Stride : sq;
-  for (std::int64_t i = first;; ++i) {
-    if (!dotted || (i & 1) == 0) *dst = pixel;
-    if (i == last) break;  // the next step may lie outside the buffer
-    dst += majorStep;
-    err += twoMinor;
-    if (err >= twoMajor) {
-      err -= twoMajor;
-      dst += minorStep;
+  ClippedLine c;
+  if (!ClipLine(r, x0, y0, x1, y1, c)) return;
+  std::int64_t x = c.X;
+  std::int64_t y = c.Y;
+  std::int64_t err = c.Err;
+  for (std::int64_t i = c.First;; ++i) {
+    if ((!dotted || (i & 1) == 0) && cover.take(static_cast<int>(x), static_cast<int>(y)))
+      r.row(static_cast<int>(y))[x] = pixel;
+    if (i == c.Last) break;
+    x += c.MajorX;
+    y += c.MajorY;
+    err += c.TwoMinor;
+    if (err >= c.TwoMajor) {
+      err -= c.TwoMajor;
+      x += c.MinorX;
+      y += c.MinorY;
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "graph/Surface.h"
 
@@ -36,6 +37,37 @@ void RasterFill(const RasterView& r, std::uint32_t pixel);
 /// found without walking the part outside.
 void RasterLine(const RasterView& r, int x0, int y0, int x1, int y1, std::uint32_t pixel,
                 bool dotted = false);
+
+/// The pixels of a buffer that a layer drawn back to front has already given their colour, a
+/// bit per pixel, column by column (a column's rows are neighbouring bits: a vertical run is a
+/// few word operations).
+class ColumnCover {
+ public:
+  /// Every pixel of a width × height buffer uncovered.
+  void reset(int width, int height);
+  /// Covers (x, y), which lies inside the buffer; true when it was not covered before.
+  bool take(int x, int y) {
+    std::uint64_t& word = m_bits[static_cast<std::size_t>(x) * m_words + (y >> 6)];
+    const std::uint64_t bit = std::uint64_t{1} << (y & 63);
+    const bool was = (word & bit) != 0;
+    word |= bit;
+    return !was;
+  }
+  /// Covers rows top … bottom of column x (inside the buffer) and writes `pixel` to the rows
+  /// of `column` (that column's pixel in row 0, rows `stride` apart) that were not covered.
+  void takeRun(int x, int top, int bottom, std::uint32_t* column, std::ptrdiff_t stride,
+               std::uint32_t pixel);
+
+ private:
+  std::vector<std::uint64_t> m_bits;
+  std::size_t m_words = 0;
+};
+
+/// RasterLine in a layer drawn back to front: draws only the line's pixels that `cover` has not
+/// covered yet, and covers them. Drawing lines this way in the reverse order gives the picture
+/// of drawing them with RasterLine in order, where a later line paints over an earlier one.
+void RasterLineUnder(const RasterView& r, ColumnCover& cover, int x0, int y0, int x1, int y1,
+                     std::uint32_t pixel, bool dotted = false);
 
 /// Pixel offset along the minor axis of step i of a line whose major axis advances `major`
 /// pixels while the minor axis advances `minor` (both ≥ 0, major ≥ minor, major > 0): i × minor

@@ -11,7 +11,11 @@ namespace traxelo {
 /// surface that owns the pixels.
 class RasterCanvas : public Canvas {
  public:
-  void setTarget(const RasterView& view) { m_view = view; }
+  void setTarget(const RasterView& view) {
+    // A layer's record of covered pixels fits only the buffer it was started on.
+    if (view.Width != m_view.Width || view.Height != m_view.Height) m_backToFront = false;
+    m_view = view;
+  }
   const RasterView& target() const { return m_view; }
 
   void setPenColor(PackedColor color) override { m_pen = PixelFromColor(color); }
@@ -23,6 +27,8 @@ class RasterCanvas : public Canvas {
     m_y = y;
   }
   void lineTo(int x, int y) override;
+  bool beginBackToFront() override;
+  void endBackToFront() override { m_backToFront = false; }
 
  protected:
   PackedColor fontColor() const { return m_fontColor; }
@@ -34,6 +40,8 @@ class RasterCanvas : public Canvas {
   PackedColor m_fontColor = 0;
   int m_x = 0;
   int m_y = 0;
+  bool m_backToFront = false;
+  ColumnCover m_cover;
 };
 
 }  // namespace traxelo

@@ -22,6 +22,11 @@ class Canvas {
   virtual void setFontColor(PackedColor color) = 0;
   virtual void moveTo(int x, int y) = 0;
   virtual void lineTo(int x, int y) = 0;
+  /// Starts a layer of lines drawn back to front: until endBackToFront, a pixel keeps the first
+  /// colour a line gives it, so the layer's lines come topmost first and each pixel is written
+  /// once however many lines cover it. False (and nothing changes) on a canvas that cannot.
+  virtual bool beginBackToFront() { return false; }
+  virtual void endBackToFront() {}
   /// Draws text with its top-left corner at (x, y).
   virtual void textOut(int x, int y, const std::string& text) = 0;
   virtual int textWidth(const std::string& text) = 0;

@@ -289,6 +289,7 @@ TEST(ProductRenderer, IdenticalToReferenceOnEdgeCases) {
       {593, 249, 20, 11267, {68}},  // largest scroll
       {593, 249, 20, 0, {1, 0, 2}},
       {1393, 249, 1, 0, {3608, 3608}},  // hundreds of samples per column
+      {593, 249, 2, 300, {900, 900, 60, 900, 900, 900, 900, 900}},  // eight runs over each other
       {1393, 249, 20, 26467, {3608}},
       {593, 20, 3, 50, {40, 40}},  // some values draw no segment
       {593, 29, 1, 0, {40}},

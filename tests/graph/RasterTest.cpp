@@ -157,6 +157,44 @@ TEST(LineClipping, FarAndHugeCoordinatesAreClippedExactly) {
   EXPECT_EQ(b.inked().size(), static_cast<std::size_t>(W));
 }
 
+// A layer drawn back to front must leave exactly the picture of the same lines drawn in order,
+// each over the earlier ones: on a window with clipped, huge, dotted and vertical lines, with
+// heights across a word of the cover (70 rows) and a buffer drawn on before the layer.
+TEST(BackToFront, ReversedLinesGiveThePictureOfTheLinesInOrder) {
+  std::mt19937 rng(41);
+  const int W = 37, H = 70;
+  std::uniform_int_distribution<int> near(-30, 100);
+  std::uniform_int_distribution<int> any(INT32_MIN, INT32_MAX);
+  for (int n = 0; n < 300; ++n) {
+    struct Line {
+      int x0, y0, x1, y1;
+      std::uint32_t ink;
+      bool dotted;
+    };
+    std::vector<Line> lines;
+    for (int k = 0; k < 1 + n % 40; ++k) {
+      Line l{near(rng),
+             near(rng),
+             near(rng),
+             near(rng),
+             0xFF000000u | static_cast<std::uint32_t>(rng() & 0xFFFFFF),
+             rng() % 5 == 0};
+      if (rng() % 3 == 0) l.x1 = l.x0;  // vertical, as a trace's column spans
+      if (rng() % 20 == 0) l.y1 = any(rng);
+      lines.push_back(l);
+    }
+    Buffer inOrder(W, H), reversed(W, H);
+    RasterLine(inOrder.view(), 0, 3, W, 3, kInk);  // what lies under the layer
+    RasterLine(reversed.view(), 0, 3, W, 3, kInk);
+    for (const Line& l : lines) RasterLine(inOrder.view(), l.x0, l.y0, l.x1, l.y1, l.ink, l.dotted);
+    ColumnCover cover;
+    cover.reset(W, H);
+    for (auto l = lines.rbegin(); l != lines.rend(); ++l)
+      RasterLineUnder(reversed.view(), cover, l->x0, l->y0, l->x1, l->y1, l->ink, l->dotted);
+    ASSERT_EQ(inOrder.px, reversed.px) << "case " << n;
+  }
+}
+
 TEST(DottedPen, AlternatePixelsStartingOnAtTheStartPoint) {
   Buffer up(3, 12);
   RasterLine(up.view(), 1, 10, 1, 0, kInk, /*dotted=*/true);
