@@ -406,6 +406,8 @@ void DrawGraph(const ReplayStore& inputs, Surface& surface, const PatternSheet& 
   surface.releaseCanvas();
 
   if (view.Buttons) {
+    std::vector<PatternPlacement>& glyphsInOrder = scratch.Glyphs;
+    glyphsInOrder.clear();
     for (std::size_t row = 0; row < layout.VisibleRows.size(); ++row) {
       const int y = GlyphRowY(static_cast<int>(row));
       if (y >= surface.height()) break;  // this row and all below it lie under the surface
@@ -428,10 +430,11 @@ void DrawGraph(const ReplayStore& inputs, Surface& surface, const PatternSheet& 
           const int pattern = kPatterns[block[static_cast<std::size_t>(k & 31)]];
           if (pattern < 0) continue;
           const int x = pos.at(k + shift + 1) - GlyphSize / 2;
-          if (x > -GlyphSize && x < surface.width()) surface.drawPattern(glyphs, pattern, x, y);
+          if (x > -GlyphSize && x < surface.width()) glyphsInOrder.push_back({pattern, x, y});
         }
       }
     }
+    surface.drawPatterns(glyphs, glyphsInOrder);
   }
 
   if (!extras.Deltas.empty()) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/ReplayStore.h"
+#include "graph/Surface.h"
 
 namespace traxelo {
 
@@ -89,6 +90,7 @@ struct SamplePositions {
 struct DrawScratch {
   SamplePositions Positions;
   std::vector<long long> GroupEnds;
+  std::vector<PatternPlacement> Glyphs;
 };
 
 }  // namespace traxelo

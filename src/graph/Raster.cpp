@@ -236,6 +236,102 @@ void RasterLineUnder(const RasterView& r, ColumnCover& cover, int x0, int y0, in
   }
 }
 
+namespace {
+
+// Bits start … start + count − 1 (count ≤ 64) of a run of words, bit 0 first.
+std::uint64_t readBits(const std::uint64_t* words, int start, int count) {
+  const int word = start >> 6;
+  const int shift = start & 63;
+  std::uint64_t bits = words[word] >> shift;
+  if (shift + count > 64) bits |= words[word + 1] << (64 - shift);
+  return count == 64 ? bits : bits & ((std::uint64_t{1} << count) - 1);
+}
+
+void setBits(std::uint64_t* words, int start, int count, std::uint64_t bits) {
+  const int word = start >> 6;
+  const int shift = start & 63;
+  words[word] |= bits << shift;
+  if (shift + count > 64) words[word + 1] |= bits >> (64 - shift);
+}
+
+}  // namespace
+
+bool PatternLayer::reset(const PatternSheet& sheet, int width, int height) {
+  m_count = sheet.PatternCount();
+  if (sheet.PatternHeight > 64) return false;
+  m_width = std::max(0, width);
+  m_height = std::max(0, height);
+  m_patternWidth = sheet.PatternWidth;
+  m_patternHeight = sheet.PatternHeight;
+  const auto cells = static_cast<std::size_t>(m_count) * static_cast<std::size_t>(m_patternWidth);
+  m_columns.assign(cells, 0);
+  m_pixels.assign(cells * static_cast<std::size_t>(m_patternHeight), 0);
+  m_anyRows = 0;
+  const int across =
+      m_count == 0
+          ? 1
+          : (sheet.Width - sheet.PatternWidth) / (sheet.PatternWidth + sheet.SkipWidth) + 1;
+  for (int p = 0; p < m_count; ++p) {
+    const int sx = (p % across) * (sheet.PatternWidth + sheet.SkipWidth);
+    const int sy = (p / across) * (sheet.PatternHeight + sheet.SkipHeight);
+    for (int c = 0; c < m_patternWidth; ++c) {
+      const std::size_t cell = static_cast<std::size_t>(p) * m_patternWidth + c;
+      for (int row = 0; row < m_patternHeight; ++row) {
+        const PackedColor color =
+            sheet.Pixels[static_cast<std::size_t>(sy + row) * sheet.Width + sx + c];
+        if (color == sheet.TransparentColor) continue;
+        m_columns[cell] |= std::uint64_t{1} << row;
+        m_pixels[cell * m_patternHeight + row] = PixelFromColor(color);
+      }
+      m_anyRows |= m_columns[cell];
+    }
+  }
+  m_coverWords = static_cast<std::size_t>(m_height + 63) / 64;
+  m_cover.assign(static_cast<std::size_t>(m_width) * m_coverWords, 0);
+  return true;
+}
+
+void PatternLayer::draw(const RasterView& r, int pattern, int x, int y) {
+  if (pattern < 0 || pattern >= m_count || r.Width != m_width || r.Height != m_height) return;
+  // The pattern's rows that lie inside the buffer, and where they start in a cover column.
+  const int top = std::max(0, y);
+  const int bottom =
+      static_cast<int>(std::min<std::int64_t>(m_height, std::int64_t{y} + m_patternHeight));
+  if (top >= bottom) return;
+  const int skip = top - y;  // rows of the pattern above the buffer
+  const int rows = bottom - top;
+  const std::uint64_t inside = rows == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << rows) - 1);
+  const std::uint64_t wanted = (m_anyRows >> skip) & inside;
+  const int left = std::max(0, x);
+  const int right =
+      static_cast<int>(std::min<std::int64_t>(m_width, std::int64_t{x} + m_patternWidth));
+  for (int column = left; column < right; ++column) {
+    std::uint64_t* cover = m_cover.data() + static_cast<std::size_t>(column) * m_coverWords;
+    const std::uint64_t covered = readBits(cover, top, rows);
+    if ((wanted & ~covered) == 0) continue;  // settled: no pattern can add to it any more
+    const std::size_t cell = static_cast<std::size_t>(pattern) * m_patternWidth + (column - x);
+    const std::uint64_t mine = (m_columns[cell] >> skip) & inside;
+    std::uint64_t fresh = mine & ~covered;
+    setBits(cover, top, rows, mine);
+    const std::uint32_t* src = m_pixels.data() + cell * m_patternHeight + skip;
+    while (fresh != 0) {
+      const int row = std::countr_zero(fresh);
+      r.row(top + row)[column] = src[row];
+      fresh &= fresh - 1;
+    }
+  }
+}
+
+void RasterPatterns(const RasterView& r, PatternLayer& layer, const PatternSheet& sheet,
+                    std::span<const PatternPlacement> placements) {
+  if (placements.size() > 1 && layer.reset(sheet, r.Width, r.Height)) {
+    for (auto p = placements.rbegin(); p != placements.rend(); ++p)
+      layer.draw(r, p->Pattern, p->X, p->Y);
+  } else {
+    for (const PatternPlacement& p : placements) RasterPattern(r, sheet, p.Pattern, p.X, p.Y);
+  }
+}
+
 int PatternSheet::PatternCount() const {
   if (PatternWidth <= 0 || PatternHeight <= 0 || SkipWidth < 0 || SkipHeight < 0) return 0;
   if (Width < PatternWidth || Height < PatternHeight) return 0;

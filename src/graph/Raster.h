@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "graph/Surface.h"
@@ -62,6 +63,40 @@ class ColumnCover {
   std::vector<std::uint64_t> m_bits;
   std::size_t m_words = 0;
 };
+
+/// Patterns of one sheet drawn back to front: each pixel keeps the first colour a pattern gives
+/// it, so drawing patterns in the reverse order gives the picture of RasterPattern in order.
+/// Where many patterns lie over each other (a run's button presses at zoom 1, a glyph on nearly
+/// every column), each column of a pattern whose rows are all settled costs one word operation.
+class PatternLayer {
+ public:
+  /// Starts a layer on a width × height buffer, nothing covered. False for a sheet whose
+  /// patterns are more than 64 pixels high (a column of a pattern is one word here).
+  bool reset(const PatternSheet& sheet, int width, int height);
+  /// What RasterPattern would draw of the pattern there, less the pixels covered already.
+  void draw(const RasterView& r, int pattern, int x, int y);
+
+ private:
+  int m_width = 0;
+  int m_height = 0;
+  int m_patternWidth = 0;
+  int m_patternHeight = 0;
+  int m_count = 0;
+  /// Per pattern and column, its non-transparent rows as bits.
+  std::vector<std::uint64_t> m_columns;
+  /// Every row any pattern paints in any column: a column whose such rows are all covered is
+  /// settled for every pattern.
+  std::uint64_t m_anyRows = 0;
+  /// Per pattern and column, its pixels top to bottom in the buffer's format.
+  std::vector<std::uint32_t> m_pixels;
+  std::size_t m_coverWords = 0;        ///< words per column of m_cover
+  std::vector<std::uint64_t> m_cover;  ///< the buffer's covered pixels, a bit each, by column
+};
+
+/// Patterns drawn in order, each over the ones before it: as RasterPattern one by one, but back
+/// to front through `layer` where the sheet allows it.
+void RasterPatterns(const RasterView& r, PatternLayer& layer, const PatternSheet& sheet,
+                    std::span<const PatternPlacement> placements);
 
 /// RasterLine in a layer drawn back to front: draws only the line's pixels that `cover` has not
 /// covered yet, and covers them. Drawing lines this way in the reverse order gives the picture

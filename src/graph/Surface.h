@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,13 @@ struct PatternSheet {
   int PatternCount() const;
 };
 
+/// A pattern of a sheet placed with its top-left corner at (X, Y).
+struct PatternPlacement {
+  int Pattern;
+  int X;
+  int Y;
+};
+
 /// The graph's drawing surface: a back buffer shown in a control.
 class Surface {
  public:
@@ -64,6 +72,11 @@ class Surface {
   /// Draws one pattern with its top-left corner at (x, y), clipped to the back buffer. A pattern
   /// number outside the sheet draws nothing.
   virtual void drawPattern(const PatternSheet& sheet, int pattern, int x, int y) = 0;
+  /// Draws the patterns in order, each over the ones before it, as drawPattern one by one does.
+  virtual void drawPatterns(const PatternSheet& sheet,
+                            std::span<const PatternPlacement> placements) {
+    for (const PatternPlacement& p : placements) drawPattern(sheet, p.Pattern, p.X, p.Y);
+  }
   /// Shows the back buffer in the control.
   virtual void present() = 0;
 };

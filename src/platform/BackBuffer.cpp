@@ -115,6 +115,12 @@ void BackBuffer::drawPattern(const PatternSheet& sheet, int pattern, int x, int 
   RasterPattern(viewOf(m_image), sheet, pattern, x, y);
 }
 
+void BackBuffer::drawPatterns(const PatternSheet& sheet,
+                              std::span<const PatternPlacement> placements) {
+  m_canvas->endText();
+  RasterPatterns(viewOf(m_image), m_patternLayer, sheet, placements);
+}
+
 void BackBuffer::present() {
   m_canvas->endText();
   if (m_onPresent) m_onPresent();

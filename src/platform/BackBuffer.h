@@ -7,6 +7,7 @@
 #include <string>
 
 #include "data/Design.h"
+#include "graph/Raster.h"
 #include "graph/Surface.h"
 
 namespace traxelo {
@@ -31,6 +32,8 @@ class BackBuffer : public Surface {
   Canvas& canvas() override;
   void releaseCanvas() override;
   void drawPattern(const PatternSheet& sheet, int pattern, int x, int y) override;
+  void drawPatterns(const PatternSheet& sheet,
+                    std::span<const PatternPlacement> placements) override;
   void present() override;
 
  private:
@@ -38,6 +41,7 @@ class BackBuffer : public Surface {
   QImage m_image;
   std::unique_ptr<QtCanvas> m_canvas;
   std::function<void()> m_onPresent;
+  PatternLayer m_patternLayer;
 };
 
 /// The glyph sheet (image list item 0), compiled into the program as a resource.

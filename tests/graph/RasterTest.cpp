@@ -272,6 +272,43 @@ TEST(PatternBlit, ClippedAtEveryEdgeAndInvalidNumbersDrawNothing) {
   }
 }
 
+// Many patterns over each other, drawn back to front in one go, leave the picture of drawing
+// them one by one in order: placements overlapping by a pixel or two (a glyph per column),
+// clipped at every edge, out-of-range numbers, a buffer taller than a cover word, and a sheet
+// too tall for the layer, which is drawn in order instead.
+TEST(PatternBlit, ManyAtOnceGiveThePictureOfOneByOneInOrder) {
+  std::mt19937 rng(23);
+  PatternSheet tall;
+  tall.Width = 17;
+  tall.Height = 70;
+  tall.PatternWidth = 16;
+  tall.PatternHeight = 70;
+  tall.Pixels.resize(17 * 70);
+  for (std::size_t i = 0; i < tall.Pixels.size(); ++i)
+    tall.Pixels[i] = i % 5 == 0 ? 0 : static_cast<PackedColor>(i);
+  const PatternSheet small = smallSheet();
+  for (int n = 0; n < 200; ++n) {
+    const PatternSheet& sheet = n % 10 == 9 ? tall : small;
+    const int W = 30 + n % 7, H = 20 + n % 60;
+    std::vector<PatternPlacement> placements;
+    int x = -20 + static_cast<int>(rng() % 10);
+    for (int k = 0; k < 1 + n % 30; ++k) {
+      x += static_cast<int>(rng() % 3);
+      const int pattern =
+          rng() % 9 == 0 ? static_cast<int>(rng() % 5) - 2 : static_cast<int>(rng() % 2);
+      placements.push_back({pattern, x, static_cast<int>(rng() % (H + 40)) - 20});
+    }
+    Buffer oneByOne(W, H), atOnce(W, H);
+    RasterLine(oneByOne.view(), 0, 5, W, 5, kInk);  // what lies under the patterns
+    RasterLine(atOnce.view(), 0, 5, W, 5, kInk);
+    for (const PatternPlacement& p : placements)
+      RasterPattern(oneByOne.view(), sheet, p.Pattern, p.X, p.Y);
+    PatternLayer layer;
+    RasterPatterns(atOnce.view(), layer, sheet, placements);
+    ASSERT_EQ(oneByOne.px, atOnce.px) << "case " << n;
+  }
+}
+
 TEST(PixelFormat, ColourValueIsRedPlus256GreenPlus65536Blue) {
   EXPECT_EQ(PixelFromColor(0x0000FF), 0xFFFF0000u);  // red
   EXPECT_EQ(PixelFromColor(0x00FF00), 0xFF00FF00u);

@@ -33,6 +33,10 @@ class RasterSurface : public Surface {
   Canvas& canvas() override { return m_canvas; }
   void releaseCanvas() override {}
   void drawPattern(const PatternSheet& sheet, int pattern, int x, int y) override;
+  void drawPatterns(const PatternSheet& sheet,
+                    std::span<const PatternPlacement> placements) override {
+    RasterPatterns(view(), m_patternLayer, sheet, placements);
+  }
   void present() override { ++m_presents; }
 
  private:
@@ -54,6 +58,7 @@ class RasterSurface : public Surface {
   BlockTextCanvas m_canvas;
   bool m_lost = false;
   int m_presents = 0;
+  PatternLayer m_patternLayer;
 };
 
 }  // namespace traxelo
