@@ -349,8 +349,13 @@ struct RaceResult {
 
 RaceResult WarpRace(const ReplayData& reference, const ReplayData& run) {
   const int halfWidth = HalfWidthFor(reference, run);
-  const WithoutStops rCut = CutStops(RaceChannelsOf(reference));
-  const WithoutStops sCut = CutStops(RaceChannelsOf(run));
+  WithoutStops rCut = CutStops(RaceChannelsOf(reference));
+  WithoutStops sCut = CutStops(RaceChannelsOf(run));
+  // Key taps to each driver's own rhythm: smoothing alone would leave a ripple of that rhythm
+  // that differs between the drivers, and in the middle of a corner or through a kink the warp
+  // would follow it.
+  rCut.Channels.Steer = Untapped(rCut.Channels.Steer, TapPeriod(reference));
+  sCut.Channels.Steer = Untapped(sCut.Channels.Steer, TapPeriod(run));
   // Built in place: a list initialiser would copy the finest level of both runs.
   std::vector<Features> r, s;
   r.reserve(CoarseLevel + 1);

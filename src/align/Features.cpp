@@ -4,6 +4,7 @@
 #include "align/Features.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -103,10 +104,61 @@ bool IsDigital(const std::vector<SampleBlock>& steering) {
 
 constexpr int TurnSpan = 3;
 
+// Keys tap to a rhythm: a gentle input is a share of every period held down. Presses further
+// apart than this are separate presses, not a rhythm.
+constexpr int LongestTapPeriod = 16;
+
 }  // namespace
 
 // Two boxes make a triangle: it turns keyboard taps into their average and keeps a wheel's curve.
 std::vector<float> Smooth(const std::vector<float>& x, int h) { return Box(Box(x, h), h); }
+
+int TapPeriod(const ReplayData& d) {
+  if (!IsDigital(d.Steering)) return 0;
+  std::array<std::int64_t, LongestTapPeriod + 1> spacing{};
+  std::int64_t last = -1;
+  bool down = false;
+  std::int64_t k = 0;
+  for (const SampleBlock& b : d.Steering) {
+    for (std::uint8_t v : b) {
+      const bool now = v != 0;
+      if (now && !down) {
+        const std::int64_t gap = last < 0 ? 0 : k - last;
+        if (gap >= 2 && gap <= LongestTapPeriod) ++spacing[static_cast<std::size_t>(gap)];
+        last = k;
+      }
+      down = now;
+      ++k;
+    }
+  }
+  // The most common spacing from one tap's start to the next: an uneven hand spreads the starts
+  // evenly either side of the rhythm.
+  const auto most = std::max_element(spacing.begin(), spacing.end());
+  return *most > 0 ? static_cast<int>(most - spacing.begin()) : 0;
+}
+
+std::vector<float> Untapped(const std::vector<float>& x, int period) {
+  if (period < 2) return x;
+  // A moving average over exactly one period holds each period's share and none of the ripple
+  // that a window of any other width leaves; for an even period the two end samples count half,
+  // which keeps the window centred.
+  const int n = static_cast<int>(x.size());
+  const int h = period / 2;
+  const bool even = period % 2 == 0;
+  std::vector<double> prefix(x.size() + 1, 0.0);
+  for (int k = 0; k < n; ++k) prefix[k + 1] = prefix[k] + x[k];
+  std::vector<float> out(x.size());
+  for (int k = 0; k < n; ++k) {
+    const int a = std::max(0, k - h);
+    const int b = std::min(n - 1, k + h);
+    double sum = prefix[b + 1] - prefix[a];
+    double width = b - a + 1;
+    if (even && a == k - h) sum -= 0.5 * x[a], width -= 0.5;
+    if (even && b == k + h) sum -= 0.5 * x[b], width -= 0.5;
+    out[k] = static_cast<float>(sum / width);
+  }
+  return out;
+}
 
 int HalfWidthFor(const ReplayData& a, const ReplayData& b) {
   return IsDigital(a.Steering) || IsDigital(b.Steering) ? DigitalHalfWidth : SmoothHalfWidth;

@@ -35,6 +35,13 @@ std::vector<float> Smooth(const std::vector<float>& x, int h);
 /// The smoothing half-width for two replays: wider when either steers with keys.
 int HalfWidthFor(const ReplayData& a, const ReplayData& b);
 
+/// The rhythm of a replay's steering keys in samples; 0 when it steers with a wheel.
+int TapPeriod(const ReplayData& data);
+
+/// Key taps of the given rhythm turned into the share of each period held down (`x` itself when
+/// `period` < 2).
+std::vector<float> Untapped(const std::vector<float>& x, int period);
+
 /// The finest level's features of a race part.
 Features BaseFeatures(const RaceChannels& channels, int halfWidth);
 

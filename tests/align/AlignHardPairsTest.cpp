@@ -68,6 +68,10 @@ const HardCase Cases[] = {
     {PairKind::Kinks, 16, Calm},
     {PairKind::Retires, 1, Calm},
     {PairKind::Retires, 3, Calm},
+    // Keys on both sides, each hand to its own rhythm: the ripple that smoothing left of the two
+    // rhythms pulled the path through corners (and, around a stand, a whole straight off).
+    {PairKind::Varied, 27, Calm},
+    {PairKind::ReferenceStops, 31, Calm},
 };
 
 using Answer = std::function<std::vector<int>(const Pair&)>;
