@@ -126,6 +126,45 @@ float DeltaY(int baseline, float scaleY, long long delta, long long scale) {
   return static_cast<float>(static_cast<long double>(baseline) - units * scaleY - TraceLift);
 }
 
+namespace {
+
+// After one step of the running sum from x to next: how many further steps each add the very
+// same increment, staying below `limit` and within `remaining` steps (0 when none can be
+// promised), and the floats they reach: From + j × Increment for j = 1 … Count.
+struct EqualSteps {
+  long long Count = 0;
+  double From = 0;
+  double Increment = 0;
+};
+
+EqualSteps equalStepsAfter(float x, float next, float step, double limit, long long remaining) {
+  // Inside one binade the sum's increment is the step rounded to the binade's spacing u,
+  // the same for every step (in the tie case from the second step on, once the sum sits on
+  // an even multiple of u). So after one step that stayed well inside the binade, further
+  // steps add the same exact increment, as long as they stay inside too.
+  if (x == 0 || !(step > 0)) return {};
+  int e = 0;
+  std::frexp(x, &e);  // |x| in [2^(e−1), 2^e)
+  const double u = std::ldexp(1.0, e - 24);
+  const double upper = x > 0 ? std::ldexp(1.0, e) : -std::ldexp(1.0, e - 1);
+  const double xd = x;
+  const double s = step;
+  if (!(xd + s <= upper - 2 * u)) return {};
+  const double nd = next;
+  // The increment from `next` on (the step to `next` may differ by one u in a tie).
+  const double d = static_cast<double>(next + step) - nd;
+  // m further steps from `next`: each input stays ≤ upper − 2u − s and each result below the
+  // limit. One step less than the bound keeps the double arithmetic safe.
+  const double byBinade = std::floor((upper - 2 * u - s - nd) / d) + 1;
+  const double byLimit = std::ceil((limit - nd) / d) - 1;
+  const double byCount = static_cast<double>(remaining) - 1;
+  const double m = std::min({byBinade, byLimit, byCount}) - 1;
+  if (!(d > 0) || !(m >= 1)) return {};
+  return {static_cast<long long>(m), nd, d};
+}
+
+}  // namespace
+
 RunningSum AdvanceRunningSum(float x0, float step, float limit, long long maxSteps) {
   float x = x0;
   long long k = 0;
@@ -133,34 +172,11 @@ RunningSum AdvanceRunningSum(float x0, float step, float limit, long long maxSte
     if (k >= maxSteps) return {x, k};
     const float next = x + step;
     if (next >= limit || next == x) return {x, k};
-    // Inside one binade the sum's increment is the step rounded to the binade's spacing u,
-    // the same for every step (in the tie case from the second step on, once the sum sits on
-    // an even multiple of u). So after one step that stayed well inside the binade, further
-    // steps add the same exact increment, as long as they stay inside too.
-    if (x != 0 && step > 0) {
-      int e = 0;
-      std::frexp(x, &e);  // |x| in [2^(e−1), 2^e)
-      const double u = std::ldexp(1.0, e - 24);
-      const double upper = x > 0 ? std::ldexp(1.0, e) : -std::ldexp(1.0, e - 1);
-      const double xd = x;
-      const double s = step;
-      if (xd + s <= upper - 2 * u) {
-        const double nd = next;
-        // The increment from `next` on (the step to `next` may differ by one u in a tie).
-        const double d = static_cast<double>(next + step) - nd;
-        // m further steps from `next`: each input stays ≤ upper − 2u − s and each result
-        // below the limit. One step less than the bound keeps the double arithmetic safe.
-        const double byBinade = std::floor((upper - 2 * u - s - nd) / d) + 1;
-        const double byLimit = std::ceil((static_cast<double>(limit) - nd) / d) - 1;
-        const double byCount = static_cast<double>(maxSteps - k) - 1;
-        const double m = std::min({byBinade, byLimit, byCount}) - 1;
-        if (d > 0 && m >= 1) {
-          const auto steps = static_cast<long long>(m);
-          x = static_cast<float>(nd + static_cast<double>(steps) * d);
-          k += 1 + steps;
-          continue;
-        }
-      }
+    const EqualSteps run = equalStepsAfter(x, next, step, limit, maxSteps - k);
+    if (run.Count > 0) {
+      x = static_cast<float>(run.From + static_cast<double>(run.Count) * run.Increment);
+      k += 1 + run.Count;
+      continue;
     }
     x = next;
     ++k;
@@ -181,6 +197,20 @@ void ComputeSamplePositions(float x0, float step, int right, SamplePositions& p)
     const float next = x + step;
     p.X.push_back(RoundPixel(next));
     if (!(rightEdge > next) || next == x) break;
+    // A run of equal increments needs no running sum: its positions are independent of each
+    // other, which is what lets a long replay's hundred thousand of them go by quickly.
+    const EqualSteps run = equalStepsAfter(x, next, step, right, LLONG_MAX);
+    if (run.Count > 0) {
+      const std::size_t at = p.X.size();
+      p.X.resize(at + static_cast<std::size_t>(run.Count));
+      int* out = p.X.data() + at;
+      for (long long j = 1; j <= run.Count; ++j)
+        out[j - 1] =
+            RoundPixel(static_cast<float>(run.From + static_cast<double>(j) * run.Increment));
+      x = static_cast<float>(run.From + static_cast<double>(run.Count) * run.Increment);
+      k += 1 + run.Count;
+      continue;
+    }
     x = next;
     ++k;
   }

@@ -240,6 +240,48 @@ TEST(RunningSumTest, TiesToEvenAndStuckSums) {
   EXPECT_EQ(AdvanceRunningSum(-1e9f, 2.3f, 0.0f).K, 0);
 }
 
+// Every position of a redraw against the plain running sum, sample by sample: long runs of
+// equal increments, ties, zoom 1 of a long race and far scrolls.
+TEST(SamplePositionsTest, EveryPositionEqualsThePlainRunningSum) {
+  struct Case {
+    float x0, step;
+    int right;
+  };
+  const float u = std::ldexp(1.0f, -14);
+  std::vector<Case> cases = {
+      {8.0f, ComputeSampleStep(1393, 3608, 1), 1401},
+      {8.0f - 19.0f * 1393, ComputeSampleStep(1393, 3608, 20), 1401},
+      {513.0f, 1.5f * u, 1023},  // a tie: the first increment differs
+      {513.0f + u, 2.5f * u, 1023},
+      {-1000.0f, 0.75f, 900},
+      {-1e9f, 2.3f, 600},  // stuck at once
+  };
+  std::mt19937 rng(77);
+  std::uniform_real_distribution<double> logStep(-9, 3);
+  for (int n = 0; n < 200; ++n)
+    cases.push_back({-static_cast<float>(rng() % 400000) * (n % 2 == 0 ? 1.0f : 0.37f),
+                     static_cast<float>(std::exp2(logStep(rng))),
+                     static_cast<int>(1 + rng() % 2000)});
+  SamplePositions fast;
+  for (const Case& c : cases) {
+    ComputeSamplePositions(c.x0, c.step, c.right, fast);
+    const RunningSum start = naiveAdvance(c.x0, c.step, -9.0f);
+    float x = start.X;
+    long long k = start.K;
+    std::vector<int> plain{RoundPixel(x)};
+    for (;;) {
+      const float next = x + c.step;
+      plain.push_back(RoundPixel(next));
+      if (!(static_cast<long double>(c.right) > next) || next == x) break;
+      x = next;
+      ++k;
+    }
+    ASSERT_EQ(fast.First, start.K) << c.x0 << " " << c.step << " " << c.right;
+    ASSERT_EQ(fast.Last, k) << c.x0 << " " << c.step << " " << c.right;
+    ASSERT_EQ(fast.X, plain) << c.x0 << " " << c.step << " " << c.right;
+  }
+}
+
 TEST(SamplePositionsTest, KeepsOnlyWhatCanReachTheSurfaceAndEndsWhenTheSumIsStuck) {
   const float step = ComputeSampleStep(1393, 3608, 20);
   const SamplePositions far = testing::PositionsAt(-19.0f * 1393, step, 1393);
