@@ -137,10 +137,28 @@ void BM_Load(benchmark::State& state) {
   SetBytes(state);
 }
 
-// The load as the original program does it: one unbuffered read() per byte of the stream, the
-// result growing by one block per decoded block, then the three colour bytes one read each.
-// Only a baseline, so corrupt data need not be handled.
+// The plainest possible load, the baseline the reader is measured against: one unbuffered
+// read() per byte of the stream, the result growing by one block per decoded block, then the
+// three colour bytes one read each. Only a baseline, so corrupt data need not be handled.
 bool ReadByte(int fd, std::uint8_t& byte) { return ::read(fd, &byte, 1) == 1; }
+
+// Block 4s + c goes to channel c of second s.
+ReplayData SplitReplayArray(const BlockList& blocks) {
+  ReplayData data;
+  const std::size_t seconds = blocks.size() / 4;
+  data.Seconds = static_cast<std::int32_t>(seconds);
+  data.Steering.resize(seconds);
+  data.Acceleration.resize(seconds);
+  data.Brakes.resize(seconds);
+  data.Buttons.resize(seconds);
+  for (std::size_t s = 0; s < seconds; ++s) {
+    data.Steering[s] = blocks[4 * s];
+    data.Acceleration[s] = blocks[4 * s + 1];
+    data.Brakes[s] = blocks[4 * s + 2];
+    data.Buttons[s] = blocks[4 * s + 3];
+  }
+  return data;
+}
 
 bool LoadOneByteReads(const std::string& path, LoadedReplay& out) {
   const int fd = ::open(path.c_str(), O_RDONLY);

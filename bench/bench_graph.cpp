@@ -68,7 +68,7 @@ void BM_DrawGraph(benchmark::State& state, int zoom, bool far) {
       state,
       [&scratch](const ReplayStore& store, BackBuffer& buffer, const PatternSheet& glyphs,
                  const GraphView& view, GraphLayout& layout) {
-        traxelo::DrawGraph(store, buffer, glyphs, view, layout, scratch);
+        traxelo::DrawGraph(store, buffer, glyphs, view, traxelo::GraphExtras{}, layout, scratch);
       },
       zoom, far);
 }

@@ -72,7 +72,8 @@ void Redraw(const ReplayStore& store, const std::uint8_t* settings) {
 
   RasterSurface fast(width, height);
   GraphLayout fastLayout;
-  DrawGraph(store, fast, glyphs, view, fastLayout);
+  DrawScratch scratch;
+  DrawGraph(store, fast, glyphs, view, GraphExtras{}, fastLayout, scratch);
   Check(fast.presentCount() == 1, "a redraw presents once");
   // The plain renderer's cost follows the replay, so long replays only take the fast one.
   if (store.Data().back().Seconds > 4096) return;

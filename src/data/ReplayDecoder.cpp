@@ -263,23 +263,6 @@ ReplayColor BrightenColor(std::uint8_t red, std::uint8_t green, std::uint8_t blu
   return {round(x[0]), round(x[1]), round(x[2])};
 }
 
-ReplayData SplitReplayArray(const BlockList& blocks) {
-  ReplayData data;
-  const std::size_t seconds = blocks.size() / 4;
-  data.Seconds = static_cast<std::int32_t>(seconds);
-  data.Steering.resize(seconds);
-  data.Acceleration.resize(seconds);
-  data.Brakes.resize(seconds);
-  data.Buttons.resize(seconds);
-  for (std::size_t s = 0; s < seconds; ++s) {
-    data.Steering[s] = blocks[4 * s];
-    data.Acceleration[s] = blocks[4 * s + 1];
-    data.Brakes[s] = blocks[4 * s + 2];
-    data.Buttons[s] = blocks[4 * s + 3];
-  }
-  return data;
-}
-
 Expected<LoadedReplay> DecodeReplayFile(std::span<const std::uint8_t> file) {
   StreamWalk walk;
   walk.advance(file, true);

@@ -46,9 +46,6 @@ std::optional<ReplayError> DecodeReplayStream(std::span<const std::uint8_t> file
 /// The game's stored colour, brightened until one component reaches 96.
 ReplayColor BrightenColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 
-/// `Seconds` = blocks div 4, and block 4s + c goes to channel c of second s.
-ReplayData SplitReplayArray(const BlockList& blocks);
-
 /// Decodes, colours and splits a whole replay file held in memory.
 Expected<LoadedReplay> DecodeReplayFile(std::span<const std::uint8_t> file);
 

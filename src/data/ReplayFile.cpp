@@ -71,15 +71,6 @@ Expected<FileSource> OpenReplayFile(const std::string& path) {
   return NotARegularFile();
 }
 
-Expected<BlockList> LoadReplayArray(const std::string& path) {
-  auto source = OpenReplayFile(path);
-  if (!source) return source.error();
-  std::vector<std::uint8_t> bytes;
-  StreamWalk walk;
-  if (auto error = ReadStream(source.value(), source.value().size(), bytes, walk)) return *error;
-  return DecodeReplayStream(bytes);
-}
-
 Expected<LoadedReplay> ReadReplay(ByteSource& source, std::uint64_t sizeHint) {
   std::vector<std::uint8_t> bytes;
   StreamWalk walk;

@@ -13,10 +13,6 @@
 
 namespace traxelo {
 
-/// Opens the file, decodes its sample stream and closes it. Only regular files are read (see
-/// `ReadReplay`).
-Expected<BlockList> LoadReplayArray(const std::string& path);
-
 /// Reads a replay file and decodes, colours and splits it. A folder is "File access denied",
 /// anything else that is not a regular file `NotARegularFile`. The file is read in chunks only
 /// as far as the decoder will go (the terminator, a broken run or the length limit), so neither

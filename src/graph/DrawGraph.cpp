@@ -297,17 +297,6 @@ bool isQuietBlock(const SampleBlock& block) {
 }  // namespace
 
 void DrawGraph(const ReplayStore& inputs, Surface& surface, const PatternSheet& glyphs,
-               const GraphView& view, GraphLayout& layout) {
-  DrawScratch scratch;
-  DrawGraph(inputs, surface, glyphs, view, layout, scratch);
-}
-
-void DrawGraph(const ReplayStore& inputs, Surface& surface, const PatternSheet& glyphs,
-               const GraphView& view, GraphLayout& layout, DrawScratch& scratch) {
-  DrawGraph(inputs, surface, glyphs, view, GraphExtras{}, layout, scratch);
-}
-
-void DrawGraph(const ReplayStore& inputs, Surface& surface, const PatternSheet& glyphs,
                const GraphView& view, const GraphExtras& extras, GraphLayout& layout,
                DrawScratch& scratch) {
   layout = ComputeLayout(inputs, surface.width(), surface.height(), view.Zoom, extras);

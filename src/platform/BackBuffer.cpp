@@ -29,8 +29,7 @@ class BackBuffer::QtCanvas : public RasterCanvas {
     // Named explicitly: an empty family with a style hint resolves to a serif face here.
     m_font.setFamily(QStringLiteral("DejaVu Sans"));
     m_font.setPixelSize(11);
-    // Like the bitmap font of the original platform: no smoothing, so text is plain pixels in
-    // the font colour.
+    // Like a bitmap font: no smoothing, so text is plain pixels in the font colour.
     m_font.setStyleStrategy(QFont::NoAntialias);
     m_metrics = std::make_unique<QFontMetrics>(m_font);
   }

@@ -69,9 +69,9 @@ class HostileFiles : public testing::ScratchFiles {
     EXPECT_EQ(store.Count(), 1);
     EXPECT_EQ(store.Data(), before.Data());
     EXPECT_EQ(store.Colors(), before.Colors());
-    const auto blocks = LoadReplayArray(path);
-    ASSERT_FALSE(blocks);
-    EXPECT_EQ(blocks.error(), expected);
+    const auto read = ReadReplay(path);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error(), expected);
   }
 
   void SetUp() override {

@@ -26,7 +26,7 @@ struct DecodeCase {
   std::vector<SampleBlock> blocks;  // the whole expected result
 };
 
-TEST(LoadReplayArray, DecodesRunsIntoBlocksWithTheTwoTrailingBlocks) {
+TEST(DecodeReplayStream, DecodesRunsIntoBlocksWithTheTwoTrailingBlocks) {
   SampleBlock partial = Filled(9);  // a cut block keeps the previous block's tail
   for (int k = 0; k < 16; ++k) partial[k] = 5;
   SampleBlock literalThenRepeat = Filled(0x44);
@@ -70,7 +70,7 @@ std::vector<SampleBlock> Decoded(std::vector<SampleBlock> blocks) {
   return blocks;
 }
 
-TEST(LoadReplayArray, AReusedArrayHoldsExactlyTheLatestResult) {
+TEST(DecodeReplayStream, AReusedArrayHoldsExactlyTheLatestResult) {
   const ReplayData drive = testing::MakeSyntheticDrive(300, 5);
   const std::vector<SampleBlock> driven = testing::InterleaveChannels(drive);
   // Packs 16 to 1, far tighter than a replay: the array must grow while decoding.
@@ -103,7 +103,7 @@ TEST(LoadReplayArray, AReusedArrayHoldsExactlyTheLatestResult) {
   }
 }
 
-TEST(LoadReplayArray, FindsACorruptRunDeepInALongStream) {
+TEST(DecodeReplayStream, FindsACorruptRunDeepInALongStream) {
   // 100 blocks, then half a block, then the run under test, then enough bytes that the run is
   // read where the decoder still has a whole block of input ahead.
   std::vector<SampleBlock> blocks;

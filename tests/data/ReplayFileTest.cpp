@@ -32,9 +32,9 @@ TEST_F(ReplayFiles, LoadReadsTheFileAndAppendsAFilledEntry) {
   EXPECT_EQ(store.Data()[0], drive);
   EXPECT_EQ(store.Colors()[0], (ReplayColor{97, 50, 2}));
 
-  auto blocks = LoadReplayArray(path);
-  ASSERT_TRUE(blocks);
-  EXPECT_EQ(blocks.value().size(), 70u * 4 + 2);
+  auto read = ReadReplay(path);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read.value().Data.Seconds, 70);
 }
 
 TEST_F(ReplayFiles, FailedLoadsReportTheErrorAndLeaveTheStoreAsItWas) {

@@ -228,7 +228,14 @@ TEST_P(BothRenderers, StuckRunningSumStillEnds) {
   EXPECT_EQ(colorsInRows(surface, 229, 230), std::set<PackedColor>{clGray});
 }
 
-const Renderer kProduct = &DrawGraph;
+// The product without extras, as the reference's plain overload takes it.
+void product(const ReplayStore& store, Surface& surface, const PatternSheet& glyphs,
+             const GraphView& view, GraphLayout& layout) {
+  DrawScratch scratch;
+  DrawGraph(store, surface, glyphs, view, GraphExtras{}, layout, scratch);
+}
+
+const Renderer kProduct = &product;
 const Renderer kReference = &DrawGraphReference;
 
 INSTANTIATE_TEST_SUITE_P(Graph, BothRenderers, ::testing::Values(kProduct, kReference),

@@ -329,7 +329,9 @@ TEST(SessionRender, DrawsWhatDrawGraphDraws) {
   RasterSurface viaSession(593, 249), direct(593, 249);
   session.render(viaSession, testing::TestGlyphSheet());
   GraphLayout layout;
-  DrawGraph(store, direct, testing::TestGlyphSheet(), session.view(), layout);
+  DrawScratch scratch;
+  DrawGraph(store, direct, testing::TestGlyphSheet(), session.view(), GraphExtras{}, layout,
+            scratch);
   EXPECT_EQ(viaSession.pixels(), direct.pixels());
   EXPECT_EQ(viaSession.colorAt(592, 229), 0x00FF00u);
   EXPECT_EQ(session.renderCount(), 1);

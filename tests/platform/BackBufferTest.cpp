@@ -170,7 +170,8 @@ TEST(BackBufferTest, PresentCallsTheHandler) {
   b.setPresentHandler([&] { ++presents; });
   b.present();
   GraphLayout layout;
-  DrawGraph(ReplayStore{}, b, PatternSheet{}, GraphView{}, layout);
+  DrawScratch scratch;
+  DrawGraph(ReplayStore{}, b, PatternSheet{}, GraphView{}, GraphExtras{}, layout, scratch);
   EXPECT_EQ(presents, 2);
 }
 
@@ -291,7 +292,8 @@ TEST(BackBufferTest, ProductIdenticalToReferenceOnRandomCases) {
     const auto c = traxelo::testing::RandomGraphCase(rng, /*allowLong=*/n % 20 == 0);
     BackBuffer product(c.Width, c.Height), reference(c.Width, c.Height);
     GraphLayout a, b;
-    DrawGraph(c.Store, product, glyphs, c.View, a);
+    DrawScratch scratch;
+    DrawGraph(c.Store, product, glyphs, c.View, GraphExtras{}, a, scratch);
     DrawGraphReference(c.Store, reference, glyphs, c.View, b);
     if (product.image() == reference.image()) continue;
     for (int y = 0; y < c.Height; ++y)

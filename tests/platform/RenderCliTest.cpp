@@ -75,7 +75,8 @@ class RenderCli : public ::testing::Test {
     if (recolour >= 0) store.SetColor(recolour, colour);
     BackBuffer buffer(w, h);
     GraphLayout layout;
-    DrawGraph(store, buffer, LoadGlyphSheet(), view, layout);
+    DrawScratch scratch;
+    DrawGraph(store, buffer, LoadGlyphSheet(), view, GraphExtras{}, layout, scratch);
     return buffer.image().convertToFormat(QImage::Format_RGB888);
   }
 
