@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "analysis/SmoothLine.h"
 
 namespace traxelo {
@@ -39,42 +43,71 @@ QRgb EdgeColor(QRgb color) {
 // Columns of a lane painted at a time.
 constexpr int kStrip = 16;
 
-// Columns Left … Left + kStrip − 1 of rows Top … Bottom, row-major: small enough for the
-// first-level cache, so that a span, a column of pixels a row apart, costs a store per pixel
-// there, where in the picture each of its pixels would be a trip to memory.
+// Columns Left … Left + kStrip − 1 of rows Top … Bottom, column by column: small enough for the
+// first-level cache, and a span, a run of rows of one column, is then a run of adjacent pixels
+// the compiler fills a vector at a time, where in the picture each of its pixels would be a
+// trip to memory. StoreTile turns it the picture's way round.
 struct Tile {
   std::uint32_t* Bits = nullptr;
   int Left = 0;
   int Top = 0;
   int Bottom = -1;
 
-  std::uint32_t* at(int x, int y) const {
-    return Bits + static_cast<std::ptrdiff_t>(y - Top) * kStrip + (x - Left);
+  int rows() const { return Bottom - Top + 1; }
+  std::uint32_t* column(int x) const {
+    return Bits + static_cast<std::ptrdiff_t>(x - Left) * rows();
   }
+  std::uint32_t* at(int x, int y) const { return column(x) + (y - Top); }
 };
-
-// n pixels: a whole strip's inline, as a call for each of its rows would cost more than the
-// copy.
-void CopyPixels(const std::uint32_t* from, int n, std::uint32_t* to) {
-  if (n == kStrip)
-    std::copy(from, from + kStrip, to);
-  else
-    std::copy(from, from + n, to);
-}
-
-void FillPixels(std::uint32_t* to, int n, std::uint32_t pixel) {
-  if (n == kStrip)
-    std::fill(to, to + kStrip, pixel);
-  else
-    std::fill(to, to + n, pixel);
-}
 
 // Rows a … b of column x, clipped to the tile's rows (the lane's).
 void FillColumn(const Tile& t, int x, int a, int b, std::uint32_t pixel) {
   a = std::max(a, t.Top);
   b = std::min(b, t.Bottom);
-  std::uint32_t* p = t.at(x, std::min(a, b));
-  for (int y = a; y <= b; ++y, p += kStrip) *p = pixel;
+  if (a <= b) std::fill(t.at(x, a), t.at(x, b) + 1, pixel);
+}
+
+// Four columns of four rows each, from column-major to row-major: out[i] gets row i.
+#if defined(__SSE2__)
+void Transpose4(const std::uint32_t* const column[4], std::ptrdiff_t y,
+                std::uint32_t* const out[4]) {
+  const auto load = [&](int i) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(column[i] + y));
+  };
+  const __m128i ab01 = _mm_unpacklo_epi32(load(0), load(1));
+  const __m128i cd01 = _mm_unpacklo_epi32(load(2), load(3));
+  const __m128i ab23 = _mm_unpackhi_epi32(load(0), load(1));
+  const __m128i cd23 = _mm_unpackhi_epi32(load(2), load(3));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out[0]), _mm_unpacklo_epi64(ab01, cd01));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out[1]), _mm_unpackhi_epi64(ab01, cd01));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out[2]), _mm_unpacklo_epi64(ab23, cd23));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out[3]), _mm_unpackhi_epi64(ab23, cd23));
+}
+#endif
+
+// The tile's columns from … to − 1 into the picture's rows, four rows and four columns at a
+// time where the processor has the shuffles for it.
+void StoreTile(const Tile& t, int from, int to, const RasterView& r) {
+  int y = t.Top;
+#if defined(__SSE2__)
+  const int quads = (to - from) / 4 * 4;
+  for (; y + 3 <= t.Bottom; y += 4) {
+    std::uint32_t* out[4] = {r.row(y) + from, r.row(y + 1) + from, r.row(y + 2) + from,
+                             r.row(y + 3) + from};
+    for (int c = 0; c < quads; c += 4) {
+      const std::uint32_t* column[4] = {t.column(from + c), t.column(from + c + 1),
+                                        t.column(from + c + 2), t.column(from + c + 3)};
+      Transpose4(column, y - t.Top, out);
+      for (std::uint32_t*& o : out) o += 4;
+    }
+    for (int c = from + quads; c < to; ++c)
+      for (int i = 0; i < 4; ++i) r.row(y + i)[c] = *t.at(c, y + i);
+  }
+#endif
+  for (; y <= t.Bottom; ++y) {
+    std::uint32_t* out = r.row(y);
+    for (int c = from; c < to; ++c) out[c] = *t.at(c, y);
+  }
 }
 
 struct EnvelopePaint {
@@ -165,13 +198,13 @@ void PaintAnalysisScene(const AnalysisScene& scene, QImage& image) {
     for (int x = std::max(0, b.Left); x < std::min(width, b.Right); ++x)
       laneColumns[static_cast<std::size_t>(x)] = kBand;
   for (const int x : gridColumns) laneColumns[static_cast<std::size_t>(x)] = kGrid;
-  // Row y's background in columns from … to − 1, written at out.
-  const auto background = [&](int y, int from, int to, std::uint32_t* out) {
+  // Row y's background across the picture.
+  const auto background = [&](int y, std::uint32_t* out) {
     const QRgb c = rowColor[static_cast<std::size_t>(y)];
     if (c == kLaneBackground)
-      CopyPixels(laneColumns.data() + from, to - from, out);
+      std::copy(laneColumns.begin(), laneColumns.end(), out);
     else
-      FillPixels(out, to - from, c);
+      std::fill(out, out + width, c);
   };
   std::vector<EnvelopePaint> envelopes;
   for (std::size_t i = 0; i < scene.TraceCount; ++i) {
@@ -181,6 +214,19 @@ void PaintAnalysisScene(const AnalysisScene& scene, QImage& image) {
       envelopes.push_back({&t, b, Rgb(t.Color), EdgeColor(Rgb(t.Color))});
   }
   std::vector<std::uint32_t> tileBits;
+  // A lane column's background top to bottom for each kind of column (grey, band, grid):
+  // copied whole into the tile's columns.
+  std::vector<std::pair<QRgb, std::vector<std::uint32_t>>> columnBackgrounds;
+  const auto columnBackground = [&](QRgb kind, int top, int bottom) -> const std::uint32_t* {
+    for (const auto& [k, rows] : columnBackgrounds)
+      if (k == kind) return rows.data();
+    std::vector<std::uint32_t> rows;
+    for (int y = top; y <= bottom; ++y) {
+      const QRgb c = rowColor[static_cast<std::size_t>(y)];
+      rows.push_back(c == kLaneBackground ? kind : c);
+    }
+    return columnBackgrounds.emplace_back(kind, std::move(rows)).second.data();
+  };
   // Rows top … bottom; a lane's with its envelopes, tile by tile.
   const auto paintBand = [&](int top, int bottom, const LaneBox* box) {
     top = std::max(top, 0);
@@ -190,18 +236,23 @@ void PaintAnalysisScene(const AnalysisScene& scene, QImage& image) {
         box != nullptr && std::any_of(envelopes.begin(), envelopes.end(),
                                       [&](const EnvelopePaint& e) { return e.Box == box; });
     if (!spans) {
-      for (int y = top; y <= bottom; ++y) background(y, 0, width, raster.row(y));
+      for (int y = top; y <= bottom; ++y) background(y, raster.row(y));
       return;
     }
-    tileBits.resize(static_cast<std::size_t>(bottom - top + 1) * kStrip);
+    const auto rows = static_cast<std::size_t>(bottom - top + 1);
+    tileBits.resize(rows * kStrip);
+    columnBackgrounds.clear();
     for (int from = 0; from < width; from += kStrip) {
       const int to = std::min(width, from + kStrip);
       const Tile tile{tileBits.data(), from, top, bottom};
-      for (int y = top; y <= bottom; ++y) background(y, from, to, tile.at(from, y));
+      for (int x = from; x < to; ++x) {
+        const std::uint32_t* column =
+            columnBackground(laneColumns[static_cast<std::size_t>(x)], top, bottom);
+        std::copy(column, column + rows, tile.column(x));
+      }
       for (const EnvelopePaint& e : envelopes)
         if (e.Box == box) PaintColumns(tile, e, scene.LineWidth, from, to);
-      for (int y = top; y <= bottom; ++y)
-        CopyPixels(tile.at(from, y), to - from, raster.row(y) + from);
+      StoreTile(tile, from, to, raster);
     }
   };
   int painted = 0;  // rows above are done
