@@ -109,6 +109,7 @@ class SceneBuilder {
   std::vector<int> m_runs;  ///< visible store indices in row order
   std::vector<PackedColor> m_colors;
   std::array<long long, 6> m_openMark{};
+  std::vector<RunSummary> m_summaries;  ///< of one trace's columns
 };
 
 void SceneBuilder::columnStarts() {
@@ -148,18 +149,18 @@ void SceneBuilder::valueTrace(LaneTrace& t, const LaneBox& box, const MinMaxPyra
   const ValueRows valueRow(box, m_view.Scale);
   if (m_envelope) {
     const RowTable rows = MakeRowTable(box, m_view.Scale);
-    const Channel channel = ChannelOf(t.Which);
+    // Every column's summary first, then their rows: the rows' divisions then follow one
+    // another instead of each waiting behind a column's branches.
+    p.summaries(ChannelOf(t.Which), m_scene.ColumnStart, offset, m_summaries);
     bool hasPrevious = false;
     int previous = 0;
     for (int c = 0; c < m_view.Width; ++c) {
-      const long long first = m_scene.ColumnStart[static_cast<std::size_t>(c)] - offset;
-      const long long last = m_scene.ColumnStart[static_cast<std::size_t>(c) + 1] - 1 - offset;
-      if (last < 0 || first >= n || first > last) {
+      const RunSummary& s = m_summaries[static_cast<std::size_t>(c)];
+      if (s.Count == 0) {
         t.Columns[static_cast<std::size_t>(c)] = ColumnSpan{};
         hasPrevious = false;
         continue;
       }
-      const RunSummary s = p.summary(channel, first, last);
       const int now = RoundRow(valueRow(static_cast<double>(s.Sum) / static_cast<double>(s.Count)));
       t.Columns[static_cast<std::size_t>(c)] = SpanOf(rows.at(s.Extent.Min), rows.at(s.Extent.Max),
                                                       hasPrevious ? previous : now, now, lw);
@@ -189,18 +190,18 @@ void SceneBuilder::deltaTrace(LaneTrace& t, const LaneBox& box, const DeltaPyram
     return RoundRow(deltaRow(static_cast<double>(samples)));
   };
   if (m_envelope) {
+    p.summaries(m_scene.ColumnStart, from, m_summaries);
     bool hasPrevious = false;
     int previous = 0;
     for (int c = 0; c < m_view.Width; ++c) {
-      const long long first = m_scene.ColumnStart[static_cast<std::size_t>(c)] - from;
-      const long long last = m_scene.ColumnStart[static_cast<std::size_t>(c) + 1] - 1 - from;
-      if (last < 0 || first >= n || first > last) {
+      const RunSummary& s = m_summaries[static_cast<std::size_t>(c)];
+      if (s.Count == 0) {
         t.Columns[static_cast<std::size_t>(c)] = ColumnSpan{};
         hasPrevious = false;
         continue;
       }
-      const RunSummary s = p.summary(first, last);
       const ValueExtent e = s.Extent;
+      const long long last = m_scene.ColumnStart[static_cast<std::size_t>(c) + 1] - 1 - from;
       const long long b = std::min(last, n - 1);
       const int now = RoundRow(deltaRow(static_cast<double>(s.Sum) / static_cast<double>(s.Count)));
       const bool up = b >= kRisingWindow && p.at(b) > p.at(b - kRisingWindow);
@@ -333,7 +334,10 @@ void SceneBuilder::build() {
   if (m_view.Width <= 0 || !(m_view.Range.span() > 0)) return;
   m_pixelsPerSample = m_view.Width / m_view.Range.span();
   m_envelope = m_view.Range.span() > m_view.Width;
-  if (m_envelope) columnStarts();
+  if (m_envelope) {
+    columnStarts();
+    m_summaries.resize(static_cast<std::size_t>(m_view.Width));
+  }
 
   m_cache.beginFrame();
   const int ref = m_session.reference();
