@@ -168,7 +168,8 @@ RunSummary DeltaPyramid::summary(long long first, long long last) const {
 
 void DeltaPyramid::summaries(std::span<const long long> bounds, long long shift,
                              std::span<RunSummary> out) const {
-  m_levels.summaries(bounds, shift, [this](long long i) { return at(i); }, out);
+  m_levels.summaries(
+      bounds, shift, [this](long long i) { return at(i); }, out);
 }
 
 }  // namespace traxelo
