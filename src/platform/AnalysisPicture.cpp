@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "analysis/LanePainter.h"
-#include "analysis/Workers.h"
 
 namespace traxelo {
 
@@ -49,14 +48,14 @@ QFont AnalysisFont(double scale) {
   return font;
 }
 
-void PaintAnalysisScene(const AnalysisScene& scene, QImage& image) {
+void PaintAnalysisScene(const AnalysisScene& scene, QImage& image, int workers) {
   const LaneLayout& l = scene.Layout;
   if (image.isNull()) return;
   const double s = l.Scale;
   PaintLanes(scene,
              RasterView{reinterpret_cast<std::uint32_t*>(image.bits()), image.width(),
                         image.height(), image.bytesPerLine() / 4},
-             RedrawWorkers());
+             workers);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing, false);
   if (const LaneBox* b = l.find(Lane::Buttons)) {
@@ -120,13 +119,13 @@ QImage RenderAnalysisPicture(const ViewSession& session, const AnalysisView& vie
 }
 
 void RenderAnalysisInto(const ViewSession& session, const AnalysisView& view, PyramidCache& cache,
-                        AnalysisScene& scene, QImage& image) {
-  BuildAnalysisScene(session, view, cache, scene);
+                        AnalysisScene& scene, QImage& image, int workers) {
+  BuildAnalysisScene(session, view, cache, scene, workers);
   const QSize size(std::max(0, view.Width), std::max(0, view.Height));
   if (image.size() != size || image.format() != QImage::Format_RGB32)
     image = QImage(size, QImage::Format_RGB32);
   image.setDevicePixelRatio(1);
-  PaintAnalysisScene(scene, image);
+  PaintAnalysisScene(scene, image, workers);
   image.setDevicePixelRatio(view.Scale);
 }
 
