@@ -39,11 +39,19 @@ struct Tile {
   std::uint32_t* at(int x, int y) const { return column(x) + (y - Top); }
 };
 
-// Rows a … b of column x, clipped to the tile's rows (the lane's).
+// Rows a … b of column x, clipped to the tile's rows (the lane's). Most spans are an edge a
+// pixel or two long, for which the set-up of a vector fill would cost more than the stores.
 void FillColumn(const Tile& t, int x, int a, int b, std::uint32_t pixel) {
   a = std::max(a, t.Top);
   b = std::min(b, t.Bottom);
-  if (a <= b) std::fill(t.at(x, a), t.at(x, b) + 1, pixel);
+  const int n = b - a + 1;
+  if (n <= 0) return;
+  std::uint32_t* p = t.at(x, a);
+  if (n > 4) {
+    std::fill(p, p + n, pixel);
+    return;
+  }
+  for (int i = 0; i < n; ++i) p[i] = pixel;
 }
 
 #if defined(__SSE2__)
