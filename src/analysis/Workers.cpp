@@ -22,8 +22,9 @@ int RedrawWorkers() {
 }
 
 void RunJobs(std::size_t count, int workers, const std::function<void(std::size_t, int)>& job) {
+  if (count == 0) return;
   workers = std::clamp(workers, 1, static_cast<int>(std::min<std::size_t>(count, kMostWorkers)));
-  if (workers <= 1) {
+  if (workers == 1) {
     for (std::size_t i = 0; i < count; ++i) job(i, 0);
     return;
   }
