@@ -16,6 +16,7 @@
 #include "SteadyWarp.h"
 #include "analysis/AnalysisScene.h"
 #include "analysis/MinMaxPyramid.h"
+#include "analysis/Workers.h"
 #include "platform/AnalysisPicture.h"
 
 namespace {
@@ -64,8 +65,9 @@ void BM_Pyramid(benchmark::State& state) {
 BENCHMARK(BM_Pyramid)->Unit(benchmark::kMillisecond);
 
 // Every replay warped onto the first with its delta; the correspondences are made up (a steady
-// 3 % slower run): finding them is the alignment's benchmark.
-void BM_AnalysisRedraw(benchmark::State& state, double seconds, bool noise) {
+// 3 % slower run): finding them is the alignment's benchmark. On as many threads as a redraw
+// takes, or on `workers`.
+void BM_AnalysisRedraw(benchmark::State& state, double seconds, bool noise, int workers) {
   ReplayStore store = eightHourLongReplays(noise);
   traxelo::ViewSession session(store);
   session.setReference(0);
@@ -85,17 +87,23 @@ void BM_AnalysisRedraw(benchmark::State& state, double seconds, bool noise) {
   traxelo::AnalysisScene scene;
   QImage image;
   // The pyramids are built on the first frame, once.
-  traxelo::RenderAnalysisInto(session, view, cache, scene, image);
+  if (workers <= 0) workers = traxelo::RedrawWorkers();
+  traxelo::RenderAnalysisInto(session, view, cache, scene, image, workers);
   if (const char* out = std::getenv("AN_SAVE")) image.save(QString::fromUtf8(out));
   for (auto _ : state) {
-    traxelo::RenderAnalysisInto(session, view, cache, scene, image);
+    traxelo::RenderAnalysisInto(session, view, cache, scene, image, workers);
     benchmark::DoNotOptimize(image.constBits());
   }
   state.counters["pyramid_KiB"] = static_cast<double>(cache.bytes()) / 1024;
 }
-BENCHMARK_CAPTURE(BM_AnalysisRedraw, whole_race, 0.0, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_AnalysisRedraw, ten_seconds, 10.0, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_AnalysisRedraw, noise_whole_race, 0.0, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AnalysisRedraw, whole_race, 0.0, false, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AnalysisRedraw, ten_seconds, 10.0, false, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AnalysisRedraw, noise_whole_race, 0.0, true, 0)->Unit(benchmark::kMillisecond);
+// The same on one thread: what a redraw costs on a machine busy with other work.
+BENCHMARK_CAPTURE(BM_AnalysisRedraw, whole_race_one_thread, 0.0, false, 1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AnalysisRedraw, ten_seconds_one_thread, 10.0, false, 1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_AnalysisReadout(benchmark::State& state) {
   ReplayStore store = eightHourLongReplays(true);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "analysis/Workers.h"
 #include "graph/GraphGeometry.h"
 
 namespace traxelo {
@@ -84,18 +85,33 @@ Channel ChannelOf(Lane lane) {
 class SceneBuilder {
  public:
   SceneBuilder(const ViewSession& session, const AnalysisView& view, PyramidCache& cache,
-               AnalysisScene& scene)
-      : m_session(session), m_view(view), m_cache(cache), m_scene(scene) {}
+               AnalysisScene& scene, int workers)
+      : m_session(session), m_view(view), m_cache(cache), m_scene(scene), m_workers(workers) {}
 
   void build();
 
  private:
-  LaneTrace& nextTrace(Lane lane, int replay, PackedColor color);
-  void valueTrace(LaneTrace& t, const LaneBox& box, const MinMaxPyramid& p, long long offset);
-  void deltaTrace(LaneTrace& t, const LaneBox& box, const DeltaPyramid& p, long long from);
-  void flatDelta(LaneTrace& t, const LaneBox& box, long long from, long long count);
-  void buttonRow(int row, PackedColor color, const MinMaxPyramid& p, long long offset);
-  void addMark(int row, int kind, int left, int right, PackedColor color);
+  // One trace, or one run's row of button marks, filled on whichever thread takes it: each
+  // writes only its own trace or row.
+  enum class JobKind { Value, Delta, FlatDelta, Buttons };
+  struct Job {
+    JobKind Kind = JobKind::Value;
+    std::size_t Index = 0;  ///< in m_scene.Traces, or the run's row
+    const LaneBox* Box = nullptr;
+    const MinMaxPyramid* Replay = nullptr;
+    const DeltaPyramid* Delta = nullptr;
+    long long Offset = 0;
+  };
+
+  std::size_t nextTrace(Lane lane, int replay, PackedColor color);
+  void run(const Job& job, std::vector<RunSummary>& summaries);
+  void valueTrace(LaneTrace& t, const LaneBox& box, const MinMaxPyramid& p, long long offset,
+                  std::vector<RunSummary>& summaries) const;
+  void deltaTrace(LaneTrace& t, const LaneBox& box, const DeltaPyramid& p, long long from,
+                  std::vector<RunSummary>& summaries) const;
+  void flatDelta(LaneTrace& t, const LaneBox& box, long long from, long long count) const;
+  void buttonRow(int row, PackedColor color, const MinMaxPyramid& p, long long offset,
+                 std::vector<ButtonMark>& marks) const;
   void columnStarts();
   DeltaAxis deltaAxis(const LaneBox& box);
 
@@ -108,7 +124,8 @@ class SceneBuilder {
   double m_pixelsPerSample = 0;
   std::vector<int> m_runs;  ///< visible store indices in row order
   std::vector<PackedColor> m_colors;
-  std::array<long long, 6> m_openMark{};
+  int m_workers = 1;
+  std::vector<std::vector<ButtonMark>> m_rowMarks;  ///< each run's, joined in row order
 };
 
 void SceneBuilder::columnStarts() {
@@ -124,9 +141,9 @@ void SceneBuilder::columnStarts() {
   }
 }
 
-LaneTrace& SceneBuilder::nextTrace(Lane lane, int replay, PackedColor color) {
+std::size_t SceneBuilder::nextTrace(Lane lane, int replay, PackedColor color) {
   if (m_scene.TraceCount == m_scene.Traces.size()) m_scene.Traces.emplace_back();
-  LaneTrace& t = m_scene.Traces[m_scene.TraceCount++];
+  LaneTrace& t = m_scene.Traces[m_scene.TraceCount];
   t.Which = lane;
   t.Replay = replay;
   t.Color = color;
@@ -137,29 +154,48 @@ LaneTrace& SceneBuilder::nextTrace(Lane lane, int replay, PackedColor color) {
     t.Columns.resize(static_cast<std::size_t>(m_view.Width));
   else
     t.Columns.clear();
-  return t;
+  return m_scene.TraceCount++;
+}
+
+void SceneBuilder::run(const Job& job, std::vector<RunSummary>& summaries) {
+  switch (job.Kind) {
+    case JobKind::Value:
+      valueTrace(m_scene.Traces[job.Index], *job.Box, *job.Replay, job.Offset, summaries);
+      break;
+    case JobKind::Delta:
+      deltaTrace(m_scene.Traces[job.Index], *job.Box, *job.Delta, job.Offset, summaries);
+      break;
+    case JobKind::FlatDelta:
+      flatDelta(m_scene.Traces[job.Index], *job.Box, job.Offset, job.Replay->samples());
+      break;
+    case JobKind::Buttons:
+      buttonRow(static_cast<int>(job.Index), m_colors[job.Index], *job.Replay, job.Offset,
+                m_rowMarks[job.Index]);
+      break;
+  }
 }
 
 void SceneBuilder::valueTrace(LaneTrace& t, const LaneBox& box, const MinMaxPyramid& p,
-                              long long offset) {
+                              long long offset, std::vector<RunSummary>& summaries) const {
   const long long n = p.samples();
   const ReplayData& d = p.data();
   const int lw = m_scene.LineWidth;
   const ValueRows valueRow(box, m_view.Scale);
   if (m_envelope) {
     const RowTable rows = MakeRowTable(box, m_view.Scale);
-    const Channel channel = ChannelOf(t.Which);
+    // Every column's summary first, then their rows: the rows' divisions then follow one
+    // another instead of each waiting behind a column's branches.
+    summaries.resize(static_cast<std::size_t>(m_view.Width));
+    p.summaries(ChannelOf(t.Which), m_scene.ColumnStart, offset, summaries);
     bool hasPrevious = false;
     int previous = 0;
     for (int c = 0; c < m_view.Width; ++c) {
-      const long long first = m_scene.ColumnStart[static_cast<std::size_t>(c)] - offset;
-      const long long last = m_scene.ColumnStart[static_cast<std::size_t>(c) + 1] - 1 - offset;
-      if (last < 0 || first >= n || first > last) {
+      const RunSummary& s = summaries[static_cast<std::size_t>(c)];
+      if (s.Count == 0) {
         t.Columns[static_cast<std::size_t>(c)] = ColumnSpan{};
         hasPrevious = false;
         continue;
       }
-      const RunSummary s = p.summary(channel, first, last);
       const int now = RoundRow(valueRow(static_cast<double>(s.Sum) / static_cast<double>(s.Count)));
       t.Columns[static_cast<std::size_t>(c)] = SpanOf(rows.at(s.Extent.Min), rows.at(s.Extent.Max),
                                                       hasPrevious ? previous : now, now, lw);
@@ -179,7 +215,7 @@ void SceneBuilder::valueTrace(LaneTrace& t, const LaneBox& box, const MinMaxPyra
 }
 
 void SceneBuilder::deltaTrace(LaneTrace& t, const LaneBox& box, const DeltaPyramid& p,
-                              long long from) {
+                              long long from, std::vector<RunSummary>& summaries) const {
   const DeltaAxis& axis = *m_scene.Delta;
   const long long n = p.count();
   const int lw = m_scene.LineWidth;
@@ -189,18 +225,19 @@ void SceneBuilder::deltaTrace(LaneTrace& t, const LaneBox& box, const DeltaPyram
     return RoundRow(deltaRow(static_cast<double>(samples)));
   };
   if (m_envelope) {
+    summaries.resize(static_cast<std::size_t>(m_view.Width));
+    p.summaries(m_scene.ColumnStart, from, summaries);
     bool hasPrevious = false;
     int previous = 0;
     for (int c = 0; c < m_view.Width; ++c) {
-      const long long first = m_scene.ColumnStart[static_cast<std::size_t>(c)] - from;
-      const long long last = m_scene.ColumnStart[static_cast<std::size_t>(c) + 1] - 1 - from;
-      if (last < 0 || first >= n || first > last) {
+      const RunSummary& s = summaries[static_cast<std::size_t>(c)];
+      if (s.Count == 0) {
         t.Columns[static_cast<std::size_t>(c)] = ColumnSpan{};
         hasPrevious = false;
         continue;
       }
-      const RunSummary s = p.summary(first, last);
       const ValueExtent e = s.Extent;
+      const long long last = m_scene.ColumnStart[static_cast<std::size_t>(c) + 1] - 1 - from;
       const long long b = std::min(last, n - 1);
       const int now = RoundRow(deltaRow(static_cast<double>(s.Sum) / static_cast<double>(s.Count)));
       const bool up = b >= kRisingWindow && p.at(b) > p.at(b - kRisingWindow);
@@ -224,7 +261,8 @@ void SceneBuilder::deltaTrace(LaneTrace& t, const LaneBox& box, const DeltaPyram
   }
 }
 
-void SceneBuilder::flatDelta(LaneTrace& t, const LaneBox& box, long long from, long long count) {
+void SceneBuilder::flatDelta(LaneTrace& t, const LaneBox& box, long long from,
+                             long long count) const {
   const int y = static_cast<int>(std::lround(DeltaRow(box, m_view.Scale, *m_scene.Delta, 0)));
   if (m_envelope) {
     for (int c = 0; c < m_view.Width; ++c) {
@@ -244,28 +282,29 @@ void SceneBuilder::flatDelta(LaneTrace& t, const LaneBox& box, long long from, l
   t.Points.push_back({static_cast<float>((b - r.From) * m_pixelsPerSample), static_cast<float>(y)});
 }
 
-void SceneBuilder::addMark(int row, int kind, int left, int right, PackedColor color) {
+void SceneBuilder::buttonRow(int row, PackedColor color, const MinMaxPyramid& p, long long offset,
+                             std::vector<ButtonMark>& marks) const {
+  marks.clear();
+  // Each kind's last mark, which a press that touches it lengthens.
+  std::array<long long, 6> open{};
+  open.fill(-1);
   // A one-sample press stays a visible mark at any zoom.
-  right = std::max(right, left + DevicePixels(2, m_view.Scale));
-  long long& open = m_openMark[static_cast<std::size_t>(kind)];
-  if (open >= 0) {
-    ButtonMark& m = m_scene.Marks[static_cast<std::size_t>(open)];
-    if (m.Right >= left) {
-      m.Right = std::max(m.Right, right);
-      return;
-    }
-  }
-  open = std::ssize(m_scene.Marks);
-  m_scene.Marks.push_back({row, kind, left, right, color});
-}
-
-void SceneBuilder::buttonRow(int row, PackedColor color, const MinMaxPyramid& p, long long offset) {
-  m_openMark.fill(-1);
-  const long long n = p.samples();
+  const int shortest = DevicePixels(2, m_view.Scale);
   const auto addKinds = [&](unsigned kinds, int left, int right) {
-    for (int kind = 0; kinds != 0; ++kind, kinds >>= 1)
-      if (kinds & 1u) addMark(row, kind, left, right, color);
+    right = std::max(right, left + shortest);
+    for (int kind = 0; kinds != 0; ++kind, kinds >>= 1) {
+      if ((kinds & 1u) == 0) continue;
+      long long& last = open[static_cast<std::size_t>(kind)];
+      if (last >= 0 && marks[static_cast<std::size_t>(last)].Right >= left) {
+        ButtonMark& m = marks[static_cast<std::size_t>(last)];
+        m.Right = std::max(m.Right, right);
+        continue;
+      }
+      last = std::ssize(marks);
+      marks.push_back({row, kind, left, right, color});
+    }
   };
+  const long long n = p.samples();
   if (m_envelope) {
     for (int c = 0; c < m_view.Width; ++c) {
       const long long first = m_scene.ColumnStart[static_cast<std::size_t>(c)] - offset;
@@ -342,36 +381,48 @@ void SceneBuilder::build() {
     return m_cache.replay(m_session.id(i), warped ? m_session.id(ref) : 0,
                           SourceData(m_session, m_extras, i));
   };
+  // The pyramids are found or built here, on this thread; the jobs only read them.
+  std::vector<Job> jobs;
   for (const Lane lane : {Lane::Steering, Lane::Throttle, Lane::Brake}) {
     const LaneBox* box = m_scene.Layout.find(lane);
     if (box == nullptr) continue;
     for (std::size_t row = 0; row < m_runs.size(); ++row) {
       const int i = m_runs[row];
-      LaneTrace& t = nextTrace(lane, i, m_colors[row]);
-      valueTrace(t, *box, pyramidOf(i), m_extras.source(i).Offset);
+      jobs.push_back({JobKind::Value, nextTrace(lane, i, m_colors[row]), box, &pyramidOf(i),
+                      nullptr, m_extras.source(i).Offset});
     }
   }
-  if (m_scene.Layout.find(Lane::Buttons) != nullptr)
+  if (m_scene.Layout.find(Lane::Buttons) != nullptr) {
+    m_rowMarks.resize(m_runs.size());
     for (std::size_t row = 0; row < m_runs.size(); ++row) {
       const int i = m_runs[row];
-      buttonRow(static_cast<int>(row), m_colors[row], pyramidOf(i), m_extras.source(i).Offset);
+      jobs.push_back(
+          {JobKind::Buttons, row, nullptr, &pyramidOf(i), nullptr, m_extras.source(i).Offset});
     }
+  }
   if (const LaneBox* box = m_scene.Layout.find(Lane::Delta)) {
     m_scene.Delta = deltaAxis(*box);
     for (std::size_t row = 0; row < m_runs.size(); ++row) {
       const int i = m_runs[row];
+      const long long offset = m_extras.source(i).Offset;
       if (i == ref) {
-        LaneTrace& t = nextTrace(Lane::Delta, i, m_colors[row]);
-        flatDelta(t, *box, m_extras.source(i).Offset, pyramidOf(i).samples());
+        jobs.push_back({JobKind::FlatDelta, nextTrace(Lane::Delta, i, m_colors[row]), box,
+                        &pyramidOf(i), nullptr, offset});
         continue;
       }
       const WarpedReplay* w = m_session.warped(i);
       if (w == nullptr) continue;
-      LaneTrace& t = nextTrace(Lane::Delta, i, m_colors[row]);
-      deltaTrace(t, *box, m_cache.delta(m_session.id(i), m_session.id(ref), w->deltaMap()),
-                 m_extras.source(i).Offset);
+      const DeltaPyramid& p = m_cache.delta(m_session.id(i), m_session.id(ref), w->deltaMap());
+      jobs.push_back(
+          {JobKind::Delta, nextTrace(Lane::Delta, i, m_colors[row]), box, nullptr, &p, offset});
     }
   }
+  std::vector<std::vector<RunSummary>> summaries(static_cast<std::size_t>(std::max(1, m_workers)));
+  RunJobs(jobs.size(), m_workers, [&](std::size_t job, int worker) {
+    run(jobs[job], summaries[static_cast<std::size_t>(worker)]);
+  });
+  for (const std::vector<ButtonMark>& marks : m_rowMarks)
+    m_scene.Marks.insert(m_scene.Marks.end(), marks.begin(), marks.end());
   m_cache.endFrame();
 }
 
@@ -414,8 +465,8 @@ long long EnvelopeColumn(TimeRange range, int width, long long k) {
 }
 
 void BuildAnalysisScene(const ViewSession& session, const AnalysisView& view, PyramidCache& cache,
-                        AnalysisScene& scene) {
-  SceneBuilder(session, view, cache, scene).build();
+                        AnalysisScene& scene, int workers) {
+  SceneBuilder(session, view, cache, scene, workers).build();
   scene.Bands =
       PlaceBands(view.Bands, view.Range, view.Width, DevicePixels(BandLabelWidth, view.Scale));
 }

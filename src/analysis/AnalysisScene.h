@@ -8,6 +8,7 @@
 #include "analysis/AnalysisTime.h"
 #include "analysis/AxisBands.h"
 #include "analysis/PyramidCache.h"
+#include "analysis/Workers.h"
 #include "graph/Readout.h"
 #include "graph/ViewSession.h"
 
@@ -97,9 +98,10 @@ double ColumnOf(TimeRange range, int width, double k);
 long long EnvelopeColumn(TimeRange range, int width, long long k);
 
 /// Lays out the lanes and the time axis and fills every trace and button mark of the session's
-/// visible replays for `view`, reusing `scene`'s memory; pyramids come from `cache`.
+/// visible replays for `view`, reusing `scene`'s memory; pyramids come from `cache`. The traces
+/// are shared among up to `workers` threads; the scene is the same for any number.
 void BuildAnalysisScene(const ViewSession& session, const AnalysisView& view, PyramidCache& cache,
-                        AnalysisScene& scene);
+                        AnalysisScene& scene, int workers = RedrawWorkers());
 
 /// The readout at axis sample k: ReadoutThrough's rows with each run's drawing colour.
 void AnalysisReadout(const ViewSession& session, long long k, RunPalette palette,

@@ -117,6 +117,14 @@ RunSummary MinMaxPyramid::summary(Channel channel, long long first, long long la
       channel, [&](const auto& levels, auto value) { return levels.summary(first, last, value); });
 }
 
+void MinMaxPyramid::summaries(Channel channel, std::span<const long long> bounds, long long shift,
+                              std::span<RunSummary> out) const {
+  readLevels<int>(channel, [&](const auto& levels, auto value) {
+    levels.summaries(bounds, shift, value, out);
+    return 0;
+  });
+}
+
 unsigned MinMaxPyramid::buttonKinds(long long first, long long last) const {
   first = std::max(0LL, first);
   long long end = std::min(last + 1, m_samples);
@@ -156,6 +164,12 @@ long long DeltaPyramid::sum(long long first, long long last) const {
 
 RunSummary DeltaPyramid::summary(long long first, long long last) const {
   return m_levels.summary(first, last, [this](long long i) { return at(i); });
+}
+
+void DeltaPyramid::summaries(std::span<const long long> bounds, long long shift,
+                             std::span<RunSummary> out) const {
+  m_levels.summaries(
+      bounds, shift, [this](long long i) { return at(i); }, out);
 }
 
 }  // namespace traxelo

@@ -67,6 +67,10 @@ class MinMaxLevels {
   /// column, and the single values at a column's ends are then read once.
   template <class Value>
   RunSummary summary(long long first, long long last, Value value) const;
+  /// summary() of every run bounds[i] − shift … bounds[i + 1] − shift − 1 into out[i].
+  template <class Value>
+  void summaries(std::span<const long long> bounds, long long shift, Value value,
+                 std::span<RunSummary> out) const;
   std::size_t bytes() const {
     return m_min.capacity() * 2 * sizeof(T) + m_sum.capacity() * sizeof(std::int32_t) +
            m_levelStart.capacity() * sizeof(long long);
@@ -113,6 +117,10 @@ class MinMaxPyramid {
   long long sum(Channel channel, long long first, long long last) const;
   /// Extent, sum and count of samples first … last (clamped) of one of those channels.
   RunSummary summary(Channel channel, long long first, long long last) const;
+  /// summary() of every run bounds[i] − shift … bounds[i + 1] − shift − 1 into out[i], a
+  /// column's worth each: one call for a trace's columns.
+  void summaries(Channel channel, std::span<const long long> bounds, long long shift,
+                 std::span<RunSummary> out) const;
   /// Bit p set when a button code with glyph pattern p lies in first … last.
   unsigned buttonKinds(long long first, long long last) const;
   /// Memory the levels take.
@@ -148,6 +156,9 @@ class DeltaPyramid {
   long long sum(long long first, long long last) const;
   /// Extent, sum and count of Map[i] − i over i = first … last (clamped).
   RunSummary summary(long long first, long long last) const;
+  /// summary() of every run bounds[i] − shift … bounds[i + 1] − shift − 1 into out[i].
+  void summaries(std::span<const long long> bounds, long long shift,
+                 std::span<RunSummary> out) const;
   /// The same correspondence after its owner moved it.
   void rebind(std::span<const std::int32_t> map) { m_map = map; }
   std::int32_t at(long long i) const {
@@ -281,6 +292,14 @@ RunSummary MinMaxLevels<T>::summary(long long first, long long last, Value value
   }
   out.Sum = total;
   return out;
+}
+
+template <class T>
+template <class Value>
+void MinMaxLevels<T>::summaries(std::span<const long long> bounds, long long shift, Value value,
+                                std::span<RunSummary> out) const {
+  for (std::size_t i = 0; i + 1 < bounds.size() && i < out.size(); ++i)
+    out[i] = summary(bounds[i] - shift, bounds[i + 1] - shift - 1, value);
 }
 
 }  // namespace traxelo

@@ -6,18 +6,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "analysis/SmoothLine.h"
+#include "analysis/LanePainter.h"
 
 namespace traxelo {
 
 namespace {
 
-constexpr QRgb kLaneBackground = 0xFF0C0C0C;
-constexpr QRgb kGrid = 0xFF262626;
-constexpr QRgb kZeroLine = 0xFF505050;
 constexpr QRgb kAxis = 0xFF808080;
 constexpr QRgb kText = 0xFFC0C0C0;
-constexpr QRgb kBand = 0xFF1A1F2A;  // a corner's stretch: a faint blue over the lane's grey
 constexpr QRgb kBandText = 0xFF8090B0;
 constexpr double kFontPixels = 11;
 constexpr double kCaptionMargin = 4;
@@ -28,86 +24,6 @@ QRgb Rgb(PackedColor c) {
 }
 
 QRect BoxRect(const LaneLayout& l, const LaneBox& b) { return {0, b.Top, l.Width, b.Height}; }
-
-// The extent's edges in the run's colour at 3/8 over the lane's background.
-QRgb EdgeColor(QRgb color) {
-  const auto mix = [](int a, int b) { return (3 * a + 5 * b) / 8; };
-  return qRgb(mix(qRed(color), qRed(kLaneBackground)), mix(qGreen(color), qGreen(kLaneBackground)),
-              mix(qBlue(color), qBlue(kLaneBackground)));
-}
-
-// Columns of a lane painted at a time.
-constexpr int kStrip = 16;
-
-// Columns Left … Left + kStrip − 1 of rows Top … Bottom, row-major: small enough for the
-// first-level cache, so that a span, a column of pixels a row apart, costs a store per pixel
-// there, where in the picture each of its pixels would be a trip to memory.
-struct Tile {
-  std::uint32_t* Bits = nullptr;
-  int Left = 0;
-  int Top = 0;
-  int Bottom = -1;
-
-  std::uint32_t* at(int x, int y) const {
-    return Bits + static_cast<std::ptrdiff_t>(y - Top) * kStrip + (x - Left);
-  }
-};
-
-// n pixels: a whole strip's inline, as a call for each of its rows would cost more than the
-// copy.
-void CopyPixels(const std::uint32_t* from, int n, std::uint32_t* to) {
-  if (n == kStrip)
-    std::copy(from, from + kStrip, to);
-  else
-    std::copy(from, from + n, to);
-}
-
-void FillPixels(std::uint32_t* to, int n, std::uint32_t pixel) {
-  if (n == kStrip)
-    std::fill(to, to + kStrip, pixel);
-  else
-    std::fill(to, to + n, pixel);
-}
-
-// Rows a … b of column x, clipped to the tile's rows (the lane's).
-void FillColumn(const Tile& t, int x, int a, int b, std::uint32_t pixel) {
-  a = std::max(a, t.Top);
-  b = std::min(b, t.Bottom);
-  std::uint32_t* p = t.at(x, std::min(a, b));
-  for (int y = a; y <= b; ++y, p += kStrip) *p = pixel;
-}
-
-struct EnvelopePaint {
-  const LaneTrace* Trace = nullptr;
-  const LaneBox* Box = nullptr;
-  std::uint32_t Line = 0;
-  std::uint32_t Edge = 0;
-};
-
-// One envelope's spans in columns from … to − 1: its edges, then the solid line over them.
-void PaintColumns(const Tile& tile, const EnvelopePaint& e, int lineWidth, int from, int to) {
-  to = std::min(to, static_cast<int>(e.Trace->Columns.size()));
-  for (int c = from; c < to; ++c) {
-    const ColumnSpan& s = e.Trace->Columns[static_cast<std::size_t>(c)];
-    if (s.Top > s.Bottom) continue;
-    FillColumn(tile, c, s.Top, s.Top + lineWidth - 1, e.Edge);
-    FillColumn(tile, c, s.Bottom - lineWidth + 1, s.Bottom, e.Edge);
-    FillColumn(tile, c, s.LineTop, s.LineBottom, e.Line);
-  }
-}
-
-// A trace of a range narrower than its samples: antialiased segments from sample to sample, the
-// delta lane's rising stretches thicker over them.
-void PaintLine(const RasterView& r, const PixelClip& clip, const LaneTrace& t, int lineWidth,
-               int risingWidth) {
-  const std::uint32_t pixel = Rgb(t.Color);
-  const std::vector<TracePoint>& p = t.Points;
-  for (std::size_t i = 1; i < p.size(); ++i)
-    BlendLine(r, clip, p[i - 1].X, p[i - 1].Y, p[i].X, p[i].Y, lineWidth, pixel);
-  if (t.Which != Lane::Delta) return;
-  for (std::size_t i = 1; i < p.size(); ++i)
-    if (p[i].Rising) BlendLine(r, clip, p[i - 1].X, p[i - 1].Y, p[i].X, p[i].Y, risingWidth, pixel);
-}
 
 void PaintCaption(QPainter& painter, const QFontMetrics& fm, const QString& text, int x, int y,
                   Qt::Alignment align) {
@@ -132,92 +48,14 @@ QFont AnalysisFont(double scale) {
   return font;
 }
 
-void PaintAnalysisScene(const AnalysisScene& scene, QImage& image) {
+void PaintAnalysisScene(const AnalysisScene& scene, QImage& image, int workers) {
   const LaneLayout& l = scene.Layout;
   if (image.isNull()) return;
   const double s = l.Scale;
-  // The background of every row: black, the lanes a shade lighter, the steering lane's middle
-  // and the delta lane's ticks as lines.
-  std::vector<QRgb> rowColor(static_cast<std::size_t>(image.height()), qRgb(0, 0, 0));
-  const auto setRow = [&](int y, QRgb c) {
-    if (y >= 0 && y < image.height()) rowColor[static_cast<std::size_t>(y)] = c;
-  };
-  for (const LaneBox& b : l.Lanes)
-    for (int y = b.Top; y <= b.bottom(); ++y) setRow(y, kLaneBackground);
-  if (const LaneBox* b = l.find(Lane::Steering))
-    setRow(static_cast<int>(std::lround(ValueRow(*b, s, 0))), kZeroLine);
-  if (const LaneBox* b = l.find(Lane::Delta); b != nullptr && scene.Delta)
-    for (const double tick : scene.Delta->Ticks)
-      setRow(static_cast<int>(std::lround(DeltaRow(*b, s, *scene.Delta, tick * SamplesPerSecond))),
-             std::fabs(tick) < 1e-9 ? kZeroLine : kGrid);
-  std::vector<int> gridColumns;
-  for (const TimeAxisTick& t : scene.Ticks) {
-    const auto x = static_cast<int>(std::floor(t.X));
-    if (x >= 0 && x < image.width()) gridColumns.push_back(x);
-  }
-  const int width = image.width();
-  const int height = image.height();
-  const RasterView raster{reinterpret_cast<std::uint32_t*>(image.bits()), width, height,
-                          image.bytesPerLine() / 4};
-  // What a lane row holds column by column: its grey, corner bands, the time grid.
-  std::vector<QRgb> laneColumns(static_cast<std::size_t>(width), kLaneBackground);
-  for (const BandColumns& b : scene.Bands)
-    for (int x = std::max(0, b.Left); x < std::min(width, b.Right); ++x)
-      laneColumns[static_cast<std::size_t>(x)] = kBand;
-  for (const int x : gridColumns) laneColumns[static_cast<std::size_t>(x)] = kGrid;
-  // Row y's background in columns from … to − 1, written at out.
-  const auto background = [&](int y, int from, int to, std::uint32_t* out) {
-    const QRgb c = rowColor[static_cast<std::size_t>(y)];
-    if (c == kLaneBackground)
-      CopyPixels(laneColumns.data() + from, to - from, out);
-    else
-      FillPixels(out, to - from, c);
-  };
-  std::vector<EnvelopePaint> envelopes;
-  for (std::size_t i = 0; i < scene.TraceCount; ++i) {
-    const LaneTrace& t = scene.Traces[i];
-    const LaneBox* b = l.find(t.Which);
-    if (b != nullptr && t.Envelope)
-      envelopes.push_back({&t, b, Rgb(t.Color), EdgeColor(Rgb(t.Color))});
-  }
-  std::vector<std::uint32_t> tileBits;
-  // Rows top … bottom; a lane's with its envelopes, tile by tile.
-  const auto paintBand = [&](int top, int bottom, const LaneBox* box) {
-    top = std::max(top, 0);
-    bottom = std::min(bottom, height - 1);
-    if (top > bottom) return;
-    const bool spans =
-        box != nullptr && std::any_of(envelopes.begin(), envelopes.end(),
-                                      [&](const EnvelopePaint& e) { return e.Box == box; });
-    if (!spans) {
-      for (int y = top; y <= bottom; ++y) background(y, 0, width, raster.row(y));
-      return;
-    }
-    tileBits.resize(static_cast<std::size_t>(bottom - top + 1) * kStrip);
-    for (int from = 0; from < width; from += kStrip) {
-      const int to = std::min(width, from + kStrip);
-      const Tile tile{tileBits.data(), from, top, bottom};
-      for (int y = top; y <= bottom; ++y) background(y, from, to, tile.at(from, y));
-      for (const EnvelopePaint& e : envelopes)
-        if (e.Box == box) PaintColumns(tile, e, scene.LineWidth, from, to);
-      for (int y = top; y <= bottom; ++y)
-        CopyPixels(tile.at(from, y), to - from, raster.row(y) + from);
-    }
-  };
-  int painted = 0;  // rows above are done
-  for (const LaneBox& b : l.Lanes) {
-    paintBand(painted, b.Top - 1, nullptr);
-    paintBand(b.Top, b.bottom(), &b);
-    painted = std::max(painted, b.bottom() + 1);
-  }
-  paintBand(painted, height - 1, nullptr);
-  for (std::size_t i = 0; i < scene.TraceCount; ++i) {
-    const LaneTrace& t = scene.Traces[i];
-    const LaneBox* b = l.find(t.Which);
-    if (b == nullptr || t.Envelope) continue;
-    PaintLine(raster, PixelClip{0, b->Top, width - 1, b->bottom()}, t, scene.LineWidth,
-              scene.RisingLineWidth);
-  }
+  PaintLanes(scene,
+             RasterView{reinterpret_cast<std::uint32_t*>(image.bits()), image.width(),
+                        image.height(), image.bytesPerLine() / 4},
+             workers);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing, false);
   if (const LaneBox* b = l.find(Lane::Buttons)) {
@@ -281,13 +119,13 @@ QImage RenderAnalysisPicture(const ViewSession& session, const AnalysisView& vie
 }
 
 void RenderAnalysisInto(const ViewSession& session, const AnalysisView& view, PyramidCache& cache,
-                        AnalysisScene& scene, QImage& image) {
-  BuildAnalysisScene(session, view, cache, scene);
+                        AnalysisScene& scene, QImage& image, int workers) {
+  BuildAnalysisScene(session, view, cache, scene, workers);
   const QSize size(std::max(0, view.Width), std::max(0, view.Height));
   if (image.size() != size || image.format() != QImage::Format_RGB32)
     image = QImage(size, QImage::Format_RGB32);
   image.setDevicePixelRatio(1);
-  PaintAnalysisScene(scene, image);
+  PaintAnalysisScene(scene, image, workers);
   image.setDevicePixelRatio(view.Scale);
 }
 

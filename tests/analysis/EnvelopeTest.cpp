@@ -259,5 +259,76 @@ TEST(DeltaLane, RisingPartsAreMarkedAndTheScaleFollowsTheVisibleDeltas) {
   }
 }
 
+// The scene's traces are shared among threads: every field of every trace and mark must come
+// out as one thread makes them, in the same order, envelopes and lines alike.
+TEST(SceneWorkers, TwoThreadsBuildTheSceneOneThreadBuilds) {
+  ReplayStore store;
+  for (int i = 0; i < 4; ++i) {
+    store.AddReplaySlot();
+    store.SetEntry(i, MakeSyntheticDrive(90 + 7 * i, 30u + static_cast<unsigned>(i)),
+                   {static_cast<std::uint8_t>(60 * i), 200, 90});
+  }
+  ViewSession session(store);
+  session.setReference(1);
+  session.setWarp(true);
+  session.setTimeDelta(true);
+  for (const int i : {0, 2}) {
+    // Run i falls behind the reference by a sample every seven or nine, to its end.
+    std::vector<std::int32_t> map(static_cast<std::size_t>(90 + 7 * 1) * 32);
+    const std::size_t last = static_cast<std::size_t>(90 + 7 * i) * 32 - 1;
+    for (std::size_t k = 0; k < map.size(); ++k)
+      map[k] = static_cast<std::int32_t>(std::min(last, k + k / static_cast<std::size_t>(7 + i)));
+    session.storeAlignment(session.id(1), session.id(i), map);
+  }
+  for (const TimeRange range : {WholeRace(session), TimeRange{500.5, 700}}) {
+    SCOPED_TRACE(range.span());
+    AnalysisView view;
+    view.Range = range;
+    view.Width = 1001;
+    view.Height = 700;
+    view.Scale = 1.5;
+    view.Lanes = LaneSet::defaults(true);
+    PyramidCache cache;
+    AnalysisScene one;
+    AnalysisScene two;
+    BuildAnalysisScene(session, view, cache, one, 1);
+    BuildAnalysisScene(session, view, cache, two, 2);
+    ASSERT_TRUE(one.Delta.has_value());
+    // Three lanes of four runs and the delta lane of three: run 3 has no correspondence.
+    ASSERT_EQ(one.TraceCount, 15u);
+    ASSERT_EQ(two.TraceCount, one.TraceCount);
+    for (std::size_t i = 0; i < one.TraceCount; ++i) {
+      const LaneTrace& a = one.Traces[i];
+      const LaneTrace& b = two.Traces[i];
+      SCOPED_TRACE(::testing::Message() << LaneName(a.Which) << " of run " << a.Replay);
+      EXPECT_EQ(b.Which, a.Which);
+      EXPECT_EQ(b.Replay, a.Replay);
+      EXPECT_EQ(b.Envelope, a.Envelope);
+      ASSERT_EQ(b.Columns.size(), a.Columns.size());
+      for (std::size_t c = 0; c < a.Columns.size(); ++c) {
+        const ColumnSpan& x = a.Columns[c];
+        const ColumnSpan& y = b.Columns[c];
+        ASSERT_TRUE(x.Top == y.Top && x.Bottom == y.Bottom && x.LineTop == y.LineTop &&
+                    x.LineBottom == y.LineBottom && x.Rising == y.Rising)
+            << "column " << c;
+      }
+      ASSERT_EQ(b.Points.size(), a.Points.size());
+      for (std::size_t k = 0; k < a.Points.size(); ++k)
+        ASSERT_TRUE(a.Points[k].X == b.Points[k].X && a.Points[k].Y == b.Points[k].Y &&
+                    a.Points[k].Rising == b.Points[k].Rising)
+            << "point " << k;
+    }
+    EXPECT_FALSE(one.Marks.empty());
+    ASSERT_EQ(two.Marks.size(), one.Marks.size());
+    for (std::size_t i = 0; i < one.Marks.size(); ++i) {
+      const ButtonMark& a = one.Marks[i];
+      const ButtonMark& b = two.Marks[i];
+      EXPECT_TRUE(a.Row == b.Row && a.Kind == b.Kind && a.Left == b.Left && a.Right == b.Right &&
+                  a.Color == b.Color)
+          << "mark " << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace traxelo

@@ -108,6 +108,36 @@ TEST(MinMaxPyramid, DeltaExtentsAndSumsEqualThePlainLoop) {
   }
 }
 
+// A trace's columns in one call: consecutive runs between bounds, some wholly before or past
+// the series, some empty, each the one-run summary.
+TEST(MinMaxPyramid, SummariesOfConsecutiveRunsAreEachRunsSummary) {
+  const ReplayData d = testing::MakeSyntheticDrive(21, 4);
+  const MinMaxPyramid p(d);
+  std::vector<std::int32_t> map(700);
+  for (std::size_t i = 0; i < map.size(); ++i) map[i] = static_cast<std::int32_t>(i + i * i / 900);
+  const DeltaPyramid delta(map);
+  std::mt19937 rng(3);
+  for (const long long shift : {0LL, 37LL, -300LL}) {
+    std::vector<long long> bounds = {-50};
+    while (bounds.back() < 800)
+      bounds.push_back(bounds.back() + (rng() % 5 == 0 ? 0 : static_cast<long long>(rng() % 60)));
+    std::vector<RunSummary> out(bounds.size() - 1);
+    const auto expectEach = [&](const auto& summary) {
+      for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
+        const RunSummary s = summary(bounds[i] - shift, bounds[i + 1] - shift - 1);
+        EXPECT_TRUE(out[i].Extent == s.Extent && out[i].Sum == s.Sum && out[i].Count == s.Count)
+            << "run " << i << ": " << bounds[i] << "…" << bounds[i + 1] << " shifted " << shift;
+      }
+    };
+    for (const Channel c : {Channel::Steering, Channel::Acceleration, Channel::Brakes}) {
+      p.summaries(c, bounds, shift, out);
+      expectEach([&](long long a, long long b) { return p.summary(c, a, b); });
+    }
+    delta.summaries(bounds, shift, out);
+    expectEach([&](long long a, long long b) { return delta.summary(a, b); });
+  }
+}
+
 TEST(PyramidCache, KeepsAPyramidWhileFramesUseItAndFollowsItsReplayWhenTheStoreMovesIt) {
   ReplayStore store;
   for (int i = 0; i < 3; ++i) {

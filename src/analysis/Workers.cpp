@@ -1,0 +1,42 @@
+#include "analysis/Workers.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace traxelo {
+
+namespace {
+
+// A redraw's jobs are a few dozen of a few hundred microseconds each: more threads than two
+// would mostly wait on each other's memory.
+constexpr int kMostWorkers = 2;
+
+}  // namespace
+
+int RedrawWorkers() {
+  static const int workers =
+      std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMostWorkers);
+  return workers;
+}
+
+void RunJobs(std::size_t count, int workers, const std::function<void(std::size_t, int)>& job) {
+  if (count == 0) return;
+  workers = std::clamp(workers, 1, static_cast<int>(std::min<std::size_t>(count, kMostWorkers)));
+  if (workers == 1) {
+    for (std::size_t i = 0; i < count; ++i) job(i, 0);
+    return;
+  }
+  // Each thread takes the next job not yet taken, so a long one does not hold up the rest.
+  std::atomic<std::size_t> next{0};
+  const auto run = [&](int worker) {
+    for (std::size_t i = next++; i < count; i = next++) job(i, worker);
+  };
+  std::vector<std::thread> helpers;
+  for (int w = 1; w < workers; ++w) helpers.emplace_back(run, w);
+  run(0);
+  for (std::thread& t : helpers) t.join();
+}
+
+}  // namespace traxelo

@@ -1,0 +1,61 @@
+// The redraw's jobs: each run once whatever the number of threads, on two threads at the same
+// time when asked for two, and in order on the caller's thread when asked for one.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "analysis/Workers.h"
+
+namespace traxelo {
+namespace {
+
+TEST(RunJobs, EveryJobRunsOnceOnAWorkerInRange) {
+  for (const int workers : {1, 2, 5}) {
+    SCOPED_TRACE(workers);
+    std::vector<std::atomic<int>> runs(997);
+    std::atomic<int> badWorker{0};
+    RunJobs(runs.size(), workers, [&](std::size_t i, int worker) {
+      ++runs[i];
+      if (worker < 0 || worker >= std::min(workers, 2)) ++badWorker;
+    });
+    for (std::size_t i = 0; i < runs.size(); ++i) ASSERT_EQ(runs[i], 1) << "job " << i;
+    EXPECT_EQ(badWorker, 0);
+  }
+  RunJobs(0, 2, [](std::size_t, int) { ADD_FAILURE() << "no jobs, no calls"; });
+}
+
+TEST(RunJobs, OneWorkerRunsTheJobsInOrderOnTheCallersThread) {
+  std::vector<std::size_t> order;
+  const std::thread::id caller = std::this_thread::get_id();
+  RunJobs(50, 1, [&](std::size_t i, int worker) {
+    EXPECT_EQ(std::this_thread::get_id(), caller);
+    EXPECT_EQ(worker, 0);
+    order.push_back(i);
+  });
+  ASSERT_EQ(order.size(), 50u);
+  for (std::size_t i = 0; i < order.size(); ++i) EXPECT_EQ(order[i], i);
+}
+
+TEST(RunJobs, TwoWorkersRunJobsAtTheSameTime) {
+  // The first two jobs each wait for the other to start: one thread alone would wait out the
+  // whole timeout in the first.
+  std::atomic<int> started{0};
+  std::atomic<bool> met{true};
+  RunJobs(2, 2, [&](std::size_t, int) {
+    ++started;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (started < 2)
+      if (std::chrono::steady_clock::now() > until) {
+        met = false;
+        return;
+      }
+  });
+  EXPECT_TRUE(met);
+}
+
+}  // namespace
+}  // namespace traxelo
