@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -55,6 +56,21 @@ TEST(RunJobs, TwoWorkersRunJobsAtTheSameTime) {
       }
   });
   EXPECT_TRUE(met);
+}
+
+// A job that runs out of memory on a helper thread must reach the caller as the exception, not
+// end the program, and no thread may be left running.
+TEST(RunJobs, AJobsExceptionReachesTheCallerOnEitherThread) {
+  for (const int workers : {1, 2}) {
+    for (const std::size_t failing : {std::size_t{0}, std::size_t{1}, std::size_t{40}}) {
+      EXPECT_THROW(RunJobs(64, workers,
+                           [&](std::size_t i, int) {
+                             if (i == failing) throw std::bad_alloc();
+                           }),
+                   std::bad_alloc)
+          << workers << " workers, job " << failing;
+    }
+  }
 }
 
 }  // namespace
