@@ -9,16 +9,6 @@ namespace traxelo {
 
 namespace {
 
-std::uint8_t RawAt(const std::vector<SampleBlock>& blocks, long long k) {
-  return blocks[static_cast<std::size_t>(k / SamplesPerSecond)]
-               [static_cast<std::size_t>(k % SamplesPerSecond)];
-}
-
-// A sample as the lane reads it: steering signed, the others as they are.
-std::int32_t ValueOf(Channel c, std::uint8_t byte) {
-  return c == Channel::Steering ? static_cast<std::int8_t>(byte) : byte;
-}
-
 // A channel's blocks lie back to back: one run of bytes.
 const std::uint8_t* BytesOf(const std::vector<SampleBlock>& blocks) {
   static_assert(sizeof(SampleBlock) == SamplesPerSecond);
@@ -50,10 +40,15 @@ long long MinMaxPyramid::SamplesOf(const ReplayData& data) {
 
 MinMaxPyramid::MinMaxPyramid(const ReplayData& data) : m_data(&data) {
   m_samples = SamplesOf(data);
-  m_steering.build(
-      m_samples, [&](long long k) { return ValueOf(Channel::Steering, RawAt(data.Steering, k)); });
-  m_throttle.build(m_samples, [&](long long k) { return RawAt(data.Acceleration, k); });
-  m_brakes.build(m_samples, [&](long long k) { return RawAt(data.Brakes, k); });
+  // Straight from the channels' bytes: a sample is one load, and a run's loop vectorises.
+  const std::uint8_t* steering = BytesOf(data.Steering);
+  const std::uint8_t* throttle = BytesOf(data.Acceleration);
+  const std::uint8_t* brakes = BytesOf(data.Brakes);
+  const std::uint8_t* codes = BytesOf(data.Buttons);
+  m_steering.build(m_samples,
+                   [steering](long long k) { return static_cast<std::int8_t>(steering[k]); });
+  m_throttle.build(m_samples, [throttle](long long k) { return throttle[k]; });
+  m_brakes.build(m_samples, [brakes](long long k) { return brakes[k]; });
   // Button kinds or-ed over the same runs, level by level.
   const long long runs = (m_samples + PyramidFinestRun - 1) / PyramidFinestRun;
   m_buttonKinds.reserve(static_cast<std::size_t>(2 * runs + 64));
@@ -61,8 +56,7 @@ MinMaxPyramid::MinMaxPyramid(const ReplayData& data) : m_data(&data) {
   for (long long r = 0; r < runs; ++r) {
     unsigned kinds = 0;
     const long long to = std::min(m_samples, (r + 1) * PyramidFinestRun);
-    for (long long k = r * PyramidFinestRun; k < to; ++k)
-      kinds |= ButtonKindBit(RawAt(data.Buttons, k));
+    for (long long k = r * PyramidFinestRun; k < to; ++k) kinds |= kKindBits[codes[k]];
     m_buttonKinds.push_back(static_cast<std::uint8_t>(kinds));
   }
   long long start = 0;
