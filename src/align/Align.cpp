@@ -7,11 +7,12 @@
 // (a spin, an off) its stand is cut out before the search and put back after it. Where the
 // reference's steering says nothing (a straight, the steady middle of a long corner) the path is
 // replaced by an interpolation between the places on either side, bent where the first of the
-// two cars brakes for the corner ahead (a braking both cars make for the same corner), and
-// anchored a little inside the stretches where the steering changes: the warp is surest there, once
-// it has the slope of a turn-in or an unwind to hold on to, and its path is averaged over a few
-// samples so that one noisy sample cannot pull an anchor. The match says whether the two runs look
-// like one circuit at all.
+// two cars brakes for the corner ahead (a braking both cars make for the same corner; where one
+// car is much slower, averaged with a fill that gives both the same share of their own distance,
+// estimated from each car's pedals), and anchored a little inside the stretches where the steering
+// changes: the warp is surest there, once it has the slope of a turn-in or an unwind to hold on to,
+// and its path is averaged over a few samples so that one noisy sample cannot pull an anchor. The
+// match says whether the two runs look like one circuit at all.
 
 #include "align/Align.h"
 
