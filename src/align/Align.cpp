@@ -7,11 +7,12 @@
 // (a spin, an off) its stand is cut out before the search and put back after it. Where the
 // reference's steering says nothing (a straight, the steady middle of a long corner) the path is
 // replaced by an interpolation between the places on either side, bent where the first of the
-// two cars brakes for the corner ahead (a braking both cars make for the same corner), and
-// anchored a little inside the stretches where the steering changes: the warp is surest there, once
-// it has the slope of a turn-in or an unwind to hold on to, and its path is averaged over a few
-// samples so that one noisy sample cannot pull an anchor. The match says whether the two runs look
-// like one circuit at all.
+// two cars brakes for the corner ahead (a braking both cars make for the same corner; where one
+// car is much slower, averaged with a fill that gives both the same share of their own distance,
+// estimated from each car's pedals), and anchored a little inside the stretches where the steering
+// changes: the warp is surest there, once it has the slope of a turn-in or an unwind to hold on to,
+// and its path is averaged over a few samples so that one noisy sample cannot pull an anchor. The
+// match says whether the two runs look like one circuit at all.
 
 #include "align/Align.h"
 
@@ -23,6 +24,7 @@
 #include "align/Dtw.h"
 #include "align/Features.h"
 #include "align/Match.h"
+#include "align/Pace.h"
 #include "align/Stops.h"
 
 namespace traxelo::align {
@@ -274,10 +276,24 @@ bool FillAroundStand(std::vector<int>& path, const std::vector<float>& brake, in
   return true;
 }
 
+// Where one car is markedly slower over a stretch, how it loses its time there matters: on the
+// straight at its own speed, by braking earlier, by rolling through at corner speed. The single
+// bend at the first braking and the pedals' estimate of each car's distance each see part of
+// that and err in their own way (the bend knows nothing of how the speeds change, the estimate
+// not what speed a car holds on part throttle), so the two are averaged. Where both cars keep
+// about the same pace the bend alone does better: the estimate's errors, keys against a wheel
+// above all, would only add to it.
+constexpr double SamePace = 0.12;  // |ln(run samples per reference sample)|
+
+bool PacesDiffer(int i0, int i1, int j0, int j1) {
+  return j1 > j0 && std::fabs(std::log(static_cast<double>(j1 - j0) / (i1 - i0))) > SamePace;
+}
+
 void FillSteady(std::vector<int>& path, std::vector<std::uint8_t> informative, int runLast,
                 const RaceChannels& r, const RaceChannels& sRun, const std::vector<int>& refStands,
                 const std::vector<int>& runStands) {
   const int n = static_cast<int>(path.size());
+  const std::vector<double> rDist = PedalDistance(r), sDist = PedalDistance(sRun);
   constexpr int ShortestSteady = 12;
   informative[0] = 1;
   const int runEnd = static_cast<int>(std::find(path.begin(), path.end(), runLast) - path.begin());
@@ -307,10 +323,14 @@ void FillSteady(std::vector<int>& path, std::vector<std::uint8_t> informative, i
       const double a = path[i - 1];
       const double b = path[e];
       const Braking zone = BrakingZone(r, sRun, i - 1, e, path[i - 1], path[e]);
+      const std::vector<double> byDistance =
+          PacesDiffer(i - 1, e, path[i - 1], path[e])
+              ? PlacesByDistance(rDist, sDist, i - 1, e, path[i - 1], path[e])
+              : std::vector<double>{};
       for (int k = i; k < e; ++k) {
-        const double at = k < zone.From
-                              ? a + zone.Pace * (k - (i - 1))
-                              : zone.At + (b - zone.At) * (k - zone.From) / (e - zone.From);
+        double at = k < zone.From ? a + zone.Pace * (k - (i - 1))
+                                  : zone.At + (b - zone.At) * (k - zone.From) / (e - zone.From);
+        if (!byDistance.empty()) at = (at + byDistance[k - i]) / 2;
         path[k] = static_cast<int>(std::nearbyint(at));
       }
     } else if (e == n || (pastRun && e - i >= ShortestSteady)) {

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <vector>
+
+#include "align/Features.h"
+#include "data/Design.h"
+
+namespace traxelo::align {
+
+/// How far a car has gone by each sample of its race part, from its pedals alone: a rough car
+/// that the throttle drives towards its top speed, that drag holds back and the brake slows
+/// down, integrated from rest at the start. In seconds at top speed; rising with every sample.
+/// Only its shape between two known places means anything: power and drag are guesses.
+std::vector<double> PedalDistance(const RaceChannels& channels);
+
+/// The run's place for every reference sample strictly between i0 and i1, given that reference
+/// sample i0 is at run sample j0 and i1 at j1: each car covers the same share of its own
+/// estimated distance (`PedalDistance`) between the two places, so a car that brakes early or
+/// rolls slowly spends more of the stretch's samples there. Empty where either estimate does
+/// not move or j1 ≤ j0.
+std::vector<double> PlacesByDistance(const std::vector<double>& referenceDistance,
+                                     const std::vector<double>& runDistance, int i0, int i1, int j0,
+                                     int j1);
+
+}  // namespace traxelo::align

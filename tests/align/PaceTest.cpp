@@ -1,0 +1,76 @@
+// Each car's distance estimated from its pedals, and the places between two known ones shared
+// out by it.
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <vector>
+
+#include "align/Pace.h"
+
+namespace {
+
+using traxelo::SamplesPerSecond;
+using traxelo::align::PedalDistance;
+using traxelo::align::PlacesByDistance;
+using traxelo::align::RaceChannels;
+
+// `seconds` of driving: full throttle, except the brake (at `pressure`) from `brakeFrom` for
+// `brakeFor` seconds.
+RaceChannels Drive(int seconds, double brakeFrom, double brakeFor, float pressure) {
+  RaceChannels c;
+  for (int k = 0; k < seconds * SamplesPerSecond; ++k) {
+    const double t = static_cast<double>(k) / SamplesPerSecond;
+    const bool braking = t >= brakeFrom && t < brakeFrom + brakeFor;
+    c.Steer.push_back(0);
+    c.Throttle.push_back(braking ? 0.0f : 1.0f);
+    c.Brake.push_back(braking ? pressure : 0.0f);
+  }
+  return c;
+}
+
+TEST(PedalDistance, GainsSpeedOnTheThrottleAndLosesItOnTheBrake) {
+  const auto x = PedalDistance(Drive(30, 20, 4, 1.0f));
+  const auto step = [&](double second) {
+    const auto k = static_cast<std::size_t>(second * SamplesPerSecond);
+    return x[k + 1] - x[k];
+  };
+  for (std::size_t k = 1; k < x.size(); ++k) ASSERT_GT(x[k], x[k - 1]) << k;
+  EXPECT_GT(step(10), 2 * step(1));   // getting going from rest
+  EXPECT_LT(step(23.9), step(19.9));  // braking
+  EXPECT_GT(step(29.9), step(23.9));  // and on the throttle again
+}
+
+TEST(PedalDistance, CountsWhenTheBrakeIsOnNotHowHard) {
+  // Keys press the brake fully, a wheel's pedal part way: the same braking for the estimate.
+  EXPECT_EQ(PedalDistance(Drive(20, 10, 3, 1.0f)), PedalDistance(Drive(20, 10, 3, 0.35f)));
+}
+
+TEST(PlacesByDistance, SharesTheStretchOutByEachCarsOwnDistance) {
+  // The reference at an even speed; the run as fast for 50 samples, then at half the speed.
+  std::vector<double> reference, run;
+  for (int k = 0; k <= 100; ++k) reference.push_back(k);
+  for (int j = 0; j <= 150; ++j) run.push_back(j <= 50 ? j : 50 + (j - 50) / 2.0);
+  const auto places = PlacesByDistance(reference, run, 0, 100, 0, 150);
+  ASSERT_EQ(places.size(), 99u);
+  for (int k = 1; k < 100; ++k)
+    ASSERT_NEAR(places[k - 1], k <= 50 ? k : 50 + 2 * (k - 50), 1e-9) << k;
+}
+
+TEST(PlacesByDistance, ScalesBothEstimatesToTheKnownEnds) {
+  // The run's estimate says it went twice as far: only its shape counts, not its total.
+  std::vector<double> reference, run;
+  for (int k = 0; k <= 40; ++k) reference.push_back(k), run.push_back(2.0 * k);
+  const auto places = PlacesByDistance(reference, run, 10, 30, 10, 30);
+  ASSERT_EQ(places.size(), 19u);
+  for (int k = 11; k < 30; ++k) ASSERT_NEAR(places[k - 11], k, 1e-9) << k;
+}
+
+TEST(PlacesByDistance, NothingWhereItCannotShare) {
+  const std::vector<double> moving = {0, 1, 2, 3, 4, 5}, still = {0, 0, 0, 0, 0, 0};
+  EXPECT_TRUE(PlacesByDistance(moving, moving, 0, 5, 3, 3).empty());  // the run does not move
+  EXPECT_TRUE(PlacesByDistance(moving, still, 0, 5, 0, 5).empty());
+  EXPECT_TRUE(PlacesByDistance(still, moving, 0, 5, 0, 5).empty());
+}
+
+}  // namespace
