@@ -58,6 +58,19 @@ TEST(RunJobs, TwoWorkersRunJobsAtTheSameTime) {
   EXPECT_TRUE(met);
 }
 
+// The helper threads serve run after run; a job that itself runs jobs (or a second caller while
+// they are busy) gets its jobs done on its own thread instead of waiting for helpers that wait
+// for it.
+TEST(RunJobs, RunsInARowAndRunsInsideAJobAllFinish) {
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::atomic<int>> runs(16 * 8);
+    RunJobs(16, 2, [&](std::size_t i, int) {
+      RunJobs(8, 2, [&](std::size_t k, int) { ++runs[i * 8 + k]; });
+    });
+    for (std::size_t j = 0; j < runs.size(); ++j) ASSERT_EQ(runs[j], 1) << round << " " << j;
+  }
+}
+
 // A job that runs out of memory on a helper thread must reach the caller as the exception, not
 // end the program, and no thread may be left running.
 TEST(RunJobs, AJobsExceptionReachesTheCallerOnEitherThread) {
