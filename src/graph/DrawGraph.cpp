@@ -395,9 +395,10 @@ void DrawGraph(const ReplayStore& inputs, Surface& surface, const PatternSheet& 
   surface.releaseCanvas();
 
   if (view.Buttons) {
+    // A row's glyphs at a time: rows lie apart, and one row's list is all the memory it takes.
     std::vector<PatternPlacement>& glyphsInOrder = scratch.Glyphs;
-    glyphsInOrder.clear();
     for (std::size_t row = 0; row < layout.VisibleRows.size(); ++row) {
+      glyphsInOrder.clear();
       const int y = GlyphRowY(static_cast<int>(row));
       if (y >= surface.height()) break;  // this row and all below it lie under the surface
       const int i = layout.VisibleRows[row];
@@ -422,8 +423,8 @@ void DrawGraph(const ReplayStore& inputs, Surface& surface, const PatternSheet& 
           if (x > -GlyphSize && x < surface.width()) glyphsInOrder.push_back({pattern, x, y});
         }
       }
+      surface.drawPatterns(glyphs, glyphsInOrder);
     }
-    surface.drawPatterns(glyphs, glyphsInOrder);
   }
 
   if (!extras.Deltas.empty()) {
