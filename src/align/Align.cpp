@@ -9,10 +9,12 @@
 // replaced by an interpolation between the places on either side, bent where the first of the
 // two cars brakes for the corner ahead (a braking both cars make for the same corner; where one
 // car is much slower, averaged with a fill that gives both the same share of their own distance,
-// estimated from each car's pedals), and anchored a little inside the stretches where the steering
-// changes: the warp is surest there, once it has the slope of a turn-in or an unwind to hold on to,
-// and its path is averaged over a few samples so that one noisy sample cannot pull an anchor. The
-// match says whether the two runs look like one circuit at all.
+// estimated from each car's pedals), pinned where both cars let go of the brake for the same
+// corner (its entry) close to where a first fill puts it, and anchored a little inside the
+// stretches where the steering changes: the warp is surest there, once it has the slope of a
+// turn-in or an unwind to hold on to, and its path is averaged over a few samples so that one
+// noisy sample cannot pull an anchor. The match says whether the two runs look like one circuit
+// at all.
 
 #include "align/Align.h"
 
@@ -402,8 +404,8 @@ RaceResult WarpRace(const ReplayData& reference, const ReplayData& run) {
              runStands);
   PinReleases(path, guesses, informative, BrakeReleases(rCut.Channels.Brake),
               BrakeReleases(sCut.Channels.Brake), s[0].Size() - 1, refStands, runStands);
-  FillSteady(path, std::move(informative), s[0].Size() - 1, rCut.Channels, sCut.Channels,
-             refStands, runStands);
+  FillSteady(path, std::move(informative), s[0].Size() - 1, rCut.Channels, sCut.Channels, refStands,
+             runStands);
   // On the final path: the warp's own bends fit any steering a little.
   result.Match = MatchAlong(path, r[0], s[0], rCut, sCut);
   const int raceSamples = reference.Seconds * SamplesPerSecond - LeadInSamples;

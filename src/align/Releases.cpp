@@ -1,8 +1,8 @@
 // Brake releases as places both cars share. Where each driver starts to brake is their own
-// choice (how hard they press, how much they leave in hand), but the braking ends where the car
-// has come down to the speed of the corner ahead: at its entry, whoever drives, as long as
-// neither car is much slower and rolls up to the corner at its speed. On a circuit of gentle
-// kinks, where the steering hardly says where a kink is, that is the surest place there is.
+// choice (how hard they press, how much they leave in hand), but the braking mostly ends where
+// the car has come down to the speed of the corner ahead: at its entry, whoever drives. On a
+// circuit of gentle kinks, where the steering hardly says where a kink is, that is the surest
+// place there is; the pins only correct the fill by a few samples, never move it further.
 
 #include "align/Releases.h"
 
@@ -13,9 +13,11 @@
 namespace traxelo::align {
 namespace {
 
-// How far from the place the fill gives the run's release may lie: more than the fill errs on
-// a long steady stretch, less than two kinks' brakings lie apart.
-constexpr int Reach = 16;
+// How far from the place the fill gives the run's release may lie. Not every driver lets go
+// at the corner's entry: one who brakes early rolls up to it at its speed, one who comes in too
+// fast brakes on into it. Their releases lie further apart than the fill errs on most stretches,
+// and a pin there would hide the very difference a comparison is after.
+constexpr int Reach = 6;
 
 bool StandWithin(const std::vector<int>& stands, int lo, int hi) {
   return std::any_of(stands.begin(), stands.end(), [&](int c) { return c >= lo && c <= hi; });
