@@ -9,10 +9,12 @@
 // replaced by an interpolation between the places on either side, bent where the first of the
 // two cars brakes for the corner ahead (a braking both cars make for the same corner; where one
 // car is much slower, averaged with a fill that gives both the same share of their own distance,
-// estimated from each car's pedals), and anchored a little inside the stretches where the steering
-// changes: the warp is surest there, once it has the slope of a turn-in or an unwind to hold on to,
-// and its path is averaged over a few samples so that one noisy sample cannot pull an anchor. The
-// match says whether the two runs look like one circuit at all.
+// estimated from each car's pedals), pinned where both cars let go of the brake for the same
+// corner (its entry) close to where a first fill puts it, and anchored a little inside the
+// stretches where the steering changes: the warp is surest there, once it has the slope of a
+// turn-in or an unwind to hold on to, and its path is averaged over a few samples so that one
+// noisy sample cannot pull an anchor. The match says whether the two runs look like one circuit
+// at all.
 
 #include "align/Align.h"
 
@@ -25,6 +27,7 @@
 #include "align/Features.h"
 #include "align/Match.h"
 #include "align/Pace.h"
+#include "align/Releases.h"
 #include "align/Stops.h"
 
 namespace traxelo::align {
@@ -283,12 +286,6 @@ bool FillAroundStand(std::vector<int>& path, const std::vector<float>& brake, in
 // not what speed a car holds on part throttle), so the two are averaged. Where both cars keep
 // about the same pace the bend alone does better: the estimate's errors, keys against a wheel
 // above all, would only add to it.
-constexpr double SamePace = 0.12;  // |ln(run samples per reference sample)|
-
-bool PacesDiffer(int i0, int i1, int j0, int j1) {
-  return j1 > j0 && std::fabs(std::log(static_cast<double>(j1 - j0) / (i1 - i0))) > SamePace;
-}
-
 void FillSteady(std::vector<int>& path, std::vector<std::uint8_t> informative, int runLast,
                 const RaceChannels& r, const RaceChannels& sRun, const std::vector<int>& refStands,
                 const std::vector<int>& runStands) {
@@ -398,8 +395,17 @@ RaceResult WarpRace(const ReplayData& reference, const ReplayData& run) {
   }
   RaceResult result;
   path = SmoothOffsets(path);
-  FillSteady(path, Trimmed(Informative(rCut.Channels, halfWidth)), s[0].Size() - 1, rCut.Channels,
-             sCut.Channels, StandsOf(rCut), StandsOf(sCut));
+  std::vector<std::uint8_t> informative = Trimmed(Informative(rCut.Channels, halfWidth));
+  const std::vector<int> refStands = StandsOf(rCut), runStands = StandsOf(sCut);
+  // The brake releases are looked for near the places a first fill gives: the warp's own path
+  // through a steady stretch can be a second off.
+  std::vector<int> guesses = path;
+  FillSteady(guesses, informative, s[0].Size() - 1, rCut.Channels, sCut.Channels, refStands,
+             runStands);
+  PinReleases(path, guesses, informative, BrakeReleases(rCut.Channels.Brake),
+              BrakeReleases(sCut.Channels.Brake), s[0].Size() - 1, refStands, runStands);
+  FillSteady(path, std::move(informative), s[0].Size() - 1, rCut.Channels, sCut.Channels, refStands,
+             runStands);
   // On the final path: the warp's own bends fit any steering a little.
   result.Match = MatchAlong(path, r[0], s[0], rCut, sCut);
   const int raceSamples = reference.Seconds * SamplesPerSecond - LeadInSamples;

@@ -5,6 +5,7 @@
 #include "align/Pace.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace traxelo::align {
 namespace {
@@ -61,6 +62,12 @@ std::vector<double> PlacesByDistance(const std::vector<double>& referenceDistanc
     places.push_back(j + std::clamp((target - a) / (b - a), 0.0, 1.0));
   }
   return places;
+}
+
+constexpr double SamePace = 0.12;  // |ln(run samples per reference sample)|
+
+bool PacesDiffer(int i0, int i1, int j0, int j1) {
+  return j1 > j0 && std::fabs(std::log(static_cast<double>(j1 - j0) / (i1 - i0))) > SamePace;
 }
 
 }  // namespace traxelo::align

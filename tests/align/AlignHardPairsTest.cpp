@@ -66,6 +66,9 @@ const HardCase Cases[] = {
     {PairKind::Kinks, 6, Calm},
     // A braking for a kink that the other car takes flat out once bent a whole straight.
     {PairKind::Kinks, 16, Calm},
+    // Keys against a wheel through a string of kinks the steering hardly shows: the fill between
+    // the kinks' brakings missed where both cars let go of the brake.
+    {PairKind::Kinks, 22, Calm},
     {PairKind::Retires, 1, Calm},
     {PairKind::Retires, 3, Calm},
     // Keys on both sides, each hand to its own rhythm: the ripple that smoothing left of the two
