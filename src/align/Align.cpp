@@ -286,11 +286,26 @@ bool FillAroundStand(std::vector<int>& path, const std::vector<float>& brake, in
 // not what speed a car holds on part throttle), so the two are averaged. Where both cars keep
 // about the same pace the bend alone does better: the estimate's errors, keys against a wheel
 // above all, would only add to it.
+// What the fill of steady stretches reads of the two cars: worked out once for the first fill
+// and the final one.
+struct SteadyCars {
+  const RaceChannels& Reference;
+  const RaceChannels& Run;
+  std::vector<int> ReferenceStands;
+  std::vector<int> RunStands;
+  std::vector<double> ReferenceDistance;
+  std::vector<double> RunDistance;
+};
+
 void FillSteady(std::vector<int>& path, std::vector<std::uint8_t> informative, int runLast,
-                const RaceChannels& r, const RaceChannels& sRun, const std::vector<int>& refStands,
-                const std::vector<int>& runStands) {
+                const SteadyCars& cars) {
+  const RaceChannels& r = cars.Reference;
+  const RaceChannels& sRun = cars.Run;
+  const std::vector<int>& refStands = cars.ReferenceStands;
+  const std::vector<int>& runStands = cars.RunStands;
+  const std::vector<double>& rDist = cars.ReferenceDistance;
+  const std::vector<double>& sDist = cars.RunDistance;
   const int n = static_cast<int>(path.size());
-  const std::vector<double> rDist = PedalDistance(r), sDist = PedalDistance(sRun);
   constexpr int ShortestSteady = 12;
   informative[0] = 1;
   const int runEnd = static_cast<int>(std::find(path.begin(), path.end(), runLast) - path.begin());
@@ -396,16 +411,20 @@ RaceResult WarpRace(const ReplayData& reference, const ReplayData& run) {
   RaceResult result;
   path = SmoothOffsets(path);
   std::vector<std::uint8_t> informative = Trimmed(Informative(rCut.Channels, halfWidth));
-  const std::vector<int> refStands = StandsOf(rCut), runStands = StandsOf(sCut);
+  const SteadyCars cars{rCut.Channels,
+                        sCut.Channels,
+                        StandsOf(rCut),
+                        StandsOf(sCut),
+                        PedalDistance(rCut.Channels),
+                        PedalDistance(sCut.Channels)};
   // The brake releases are looked for near the places a first fill gives: the warp's own path
   // through a steady stretch can be a second off.
   std::vector<int> guesses = path;
-  FillSteady(guesses, informative, s[0].Size() - 1, rCut.Channels, sCut.Channels, refStands,
-             runStands);
+  FillSteady(guesses, informative, s[0].Size() - 1, cars);
   PinReleases(path, guesses, informative, BrakeReleases(rCut.Channels.Brake),
-              BrakeReleases(sCut.Channels.Brake), s[0].Size() - 1, refStands, runStands);
-  FillSteady(path, std::move(informative), s[0].Size() - 1, rCut.Channels, sCut.Channels, refStands,
-             runStands);
+              BrakeReleases(sCut.Channels.Brake), s[0].Size() - 1, cars.ReferenceStands,
+              cars.RunStands);
+  FillSteady(path, std::move(informative), s[0].Size() - 1, cars);
   // On the final path: the warp's own bends fit any steering a little.
   result.Match = MatchAlong(path, r[0], s[0], rCut, sCut);
   const int raceSamples = reference.Seconds * SamplesPerSecond - LeadInSamples;
