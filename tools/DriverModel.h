@@ -137,6 +137,14 @@ struct Score {
   /// samples at the first apex after the rejoin and at 95 % of the samples from there on.
   int Stops = 0;
   int Recovered = 0;
+  /// Per stop: the reference sample of the first apex after the rejoin, the error there and the
+  /// 95th percentile of the errors from there on (to see how a recovery failed).
+  struct Recovery {
+    int Apex = 0;
+    int Error = 0;
+    double P95After = 0;
+  };
+  std::vector<Recovery> Recoveries;
 };
 
 /// Scores `j` (one entry per reference sample) against the true correspondence. Around a stop

@@ -113,7 +113,10 @@ Score ScoreCorrespondence(const std::vector<int>& j, const Run& reference, const
     if (b >= nR) continue;
     std::vector<int> after;
     for (int i = b; i < nR; ++i) after.push_back(std::abs(j[i] - truth[i]));
-    if (after.front() <= 8 && rank(after, 0.95) <= 8) ++score.Recovered;
+    const int first = after.front();
+    const double p95 = rank(after, 0.95);
+    score.Recoveries.push_back({b, first, p95});
+    if (first <= 8 && p95 <= 8) ++score.Recovered;
   }
   // Events only where the run reached the same place.
   int hits = 0;

@@ -8,14 +8,15 @@
 // Prints one line per pair, then per length and per style mix: the worst median and 95th
 // percentile of |j − j_true| in samples, the share of brake onsets and apexes placed within 3
 // samples over all pairs, and the worst pair's share.
-// With MISSES=1 in the environment it also lists every event placed more than 3 samples off.
+// With MISSES=1 in the environment it also lists every event placed more than 3 samples off
+// (with --kinds, and how each stop was recovered from).
 // traxelo-align-accuracy --kinds SEEDS SECONDS [KIND...]: every kind of hard pair (or those
 // named) on seeds 1 … SEEDS (or FIRST … LAST, given as FIRST-LAST): per pair the scores, the
 // stops recovered and the match; per kind the spread over the seeds.
-// traxelo-align-accuracy --trace KIND-NUMBER SEED SECONDS: every fourth (or every EVERY-th, from
-// the environment) reference sample of one pair of a kind (numbered as listed by --kinds, from
-// 0): i, j_true, j, the error, the reference's steering, the run's steering at j_true, the
-// reference's brake and the run's brake at j_true.
+// traxelo-align-accuracy --trace KIND SEED SECONDS: every fourth (or every EVERY-th, from
+// the environment) reference sample of one pair of a kind (its name, or its number as listed by
+// --kinds, from 0): i, j_true, j, the error, the reference's steering, the run's steering at
+// j_true, the reference's brake and the run's brake at j_true.
 
 #include <algorithm>
 #include <chrono>
@@ -106,7 +107,12 @@ int RunKinds(int first, int last, double seconds, const std::vector<std::string>
                   name.c_str(), seed, score.Median, score.P95, score.EventShare, score.BrakeShare,
                   score.ApexShare, score.Recovered, score.Stops, a.Match,
                   a.Confident ? "yes" : "no", ms);
-      if (misses) ListMisses(j, pair);
+      if (misses) {
+        ListMisses(j, pair);
+        for (const auto& r : score.Recoveries)
+          std::printf("    stop: first apex after the rejoin at %d, off by %d, p95 after %.0f\n",
+                      r.Apex, r.Error, r.P95After);
+      }
       medians.push_back(score.Median);
       p95s.push_back(score.P95);
       shares.push_back(score.EventShare);
@@ -128,8 +134,21 @@ int RunKinds(int first, int last, double seconds, const std::vector<std::string>
 
 int main(int argc, char** argv) {
   if (argc == 5 && std::string_view(argv[1]) == "--trace") {
+    // The kind by its name or by its number as --kinds lists them.
     const auto kinds = drivermodel::AllKinds();
-    const auto kind = kinds[std::min<std::size_t>(std::atoi(argv[2]), kinds.size() - 1)];
+    const std::string_view wanted = argv[2];
+    auto kind = kinds.front();
+    bool known = false;
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+      if (wanted == drivermodel::KindName(kinds[k]) || wanted == std::to_string(k)) {
+        kind = kinds[k];
+        known = true;
+      }
+    }
+    if (!known) {
+      std::fprintf(stderr, "traxelo-align-accuracy: no kind named %s\n", argv[2]);
+      return 2;
+    }
     const auto pair = drivermodel::MakeKindPair(
         kind, static_cast<std::uint32_t>(std::atoi(argv[3])), std::atof(argv[4]));
     const auto a = align::Align(pair.Reference.Data, pair.Other.Data);

@@ -374,6 +374,29 @@ void DistrustPedalsAroundStands(Features& f, const WithoutStops& cut) {
   }
 }
 
+// Where the run's car comes to a stand and sets off again, the reference drives through at
+// speed: the run's last seconds of slowing down and first of getting going cover only metres,
+// many of its samples to one of the reference's, steeper than the warp may follow. Around the
+// place of the stand each car covers the same share of its own estimated distance between two
+// places the warp holds on either side, where both cars are moving.
+void PlaceAroundRunStands(std::vector<int>& path, const SteadyCars& cars) {
+  constexpr int Around = 3 * SamplesPerSecond / 2;
+  const int n = static_cast<int>(path.size());
+  for (const int c : cars.RunStands) {
+    const int at = static_cast<int>(std::lower_bound(path.begin(), path.end(), c) - path.begin());
+    const int a = at - Around;
+    const int b = at + Around;
+    if (a <= 0 || b >= n - 1 || path[b] <= path[a]) continue;
+    const bool refStands = std::any_of(cars.ReferenceStands.begin(), cars.ReferenceStands.end(),
+                                       [&](int r) { return r >= a && r <= b; });
+    if (refStands) continue;
+    const std::vector<double> places =
+        PlacesByDistance(cars.ReferenceDistance, cars.RunDistance, a, b, path[a], path[b]);
+    if (places.empty()) continue;
+    for (int k = a + 1; k < b; ++k) path[k] = static_cast<int>(std::nearbyint(places[k - a - 1]));
+  }
+}
+
 struct RaceResult {
   std::vector<int> Path;  // the run's race sample for every race sample of the reference
   double Match = 0;
@@ -425,6 +448,7 @@ RaceResult WarpRace(const ReplayData& reference, const ReplayData& run) {
               BrakeReleases(sCut.Channels.Brake), s[0].Size() - 1, cars.ReferenceStands,
               cars.RunStands);
   FillSteady(path, std::move(informative), s[0].Size() - 1, cars);
+  PlaceAroundRunStands(path, cars);
   // On the final path: the warp's own bends fit any steering a little.
   result.Match = MatchAlong(path, r[0], s[0], rCut, sCut);
   const int raceSamples = reference.Seconds * SamplesPerSecond - LeadInSamples;

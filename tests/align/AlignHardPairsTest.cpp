@@ -130,6 +130,23 @@ TEST(AlignHardPairs, RejectAnswersThatIgnoreTheInputs) {
   EXPECT_NE(Faults(even), "");
 }
 
+// A car that stops for good seconds in the braking zone or the turn-in of a corner, then sets
+// off from rest into it, while the reference drives through at the corner's speed: the run's
+// last and first seconds there hold several of its samples to each of the reference's. The
+// corner where it rejoins must already be in place, not only the ones after it.
+TEST(AlignHardPairs, RecoversByTheCornerWhereTheRunRejoins) {
+  for (const std::uint32_t seed : {1u, 13u, 48u}) {
+    const Pair pair = MakeKindPair(PairKind::RunStops, seed, 300);
+    const auto a = Align(pair.Reference.Data, pair.Other.Data);
+    const Score s =
+        ScoreCorrespondence(std::vector<int>(a.Correspondence.begin(), a.Correspondence.end()),
+                            pair.Reference, pair.Other);
+    ASSERT_EQ(s.Recoveries.size(), 1u) << seed;
+    EXPECT_LE(s.Recoveries[0].Error, 8) << seed << ", first apex after the rejoin";
+    EXPECT_EQ(s.Recovered, 1) << seed;
+  }
+}
+
 // Where the run retired, the reference has no delta: the correspondence says where, within a
 // second of the place the run last reached.
 TEST(AlignHardPairs, FindsWhereARetiredRunEnds) {
