@@ -108,13 +108,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckAlignment(a, reference, run, identical && SamplesOf(reference) > 0);
   Check(align::AlignReplays(reference, run) == a.Correspondence, "two answers for one pair");
 
-  // The warped run holds, at every reference sample, the run's sample at the mapped place.
+  // The warped run holds, at every reference sample it reached, the run's sample at the mapped
+  // place.
   const WarpedReplay warped = WarpReplay(run, a.Correspondence);
   Check(warped.DeltaSamples == a.DeltaSamples, "the warp and the alignment end the delta apart");
   const WarpedReplay judged = WarpReplay(run, align::JudgedCorrespondence(reference, run));
   Check(judged.Map == warped.Map && judged.Confident == a.Confident && judged.Match == a.Match,
         "the warp from the alignment lost its match");
-  for (int i = 0; i < static_cast<int>(a.Correspondence.size()); ++i) {
+  // Up to where the run ended, and no further than the second that holds it.
+  Check(static_cast<std::size_t>(warped.Data.Seconds) ==
+            (a.DeltaSamples + SamplesPerSecond - 1) / SamplesPerSecond,
+        "the warped run goes on past its end");
+  for (int i = 0; i < static_cast<int>(a.DeltaSamples); ++i) {
     const int m = a.Correspondence[i];
     Check(warped.Data.Steering[i / SamplesPerSecond][i % SamplesPerSecond] ==
               run.Steering[m / SamplesPerSecond][m % SamplesPerSecond],

@@ -33,9 +33,12 @@ ReplayData WarpThrough(const ReplayData& run, std::span<const std::int32_t> map)
 
 WarpedReplay WarpReplay(const ReplayData& run, Correspondence correspondence) {
   WarpedReplay w;
-  w.Data = WarpThrough(run, correspondence.Map);
   w.DeltaSamples = SamplesWithDelta(correspondence.Map,
                                     static_cast<std::size_t>(run.Seconds) * SamplesPerSecond);
+  // Past the place where the run ended it has no inputs to show: its traces stop there like a
+  // shorter replay's, instead of holding its last sample to the reference's end.
+  w.Data =
+      WarpThrough(run, std::span<const std::int32_t>(correspondence.Map).first(w.DeltaSamples));
   w.Match = correspondence.Match;
   w.Confident = correspondence.Confident;
   w.Map = std::move(correspondence.Map);

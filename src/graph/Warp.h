@@ -13,7 +13,9 @@ namespace traxelo {
 /// A run laid along a reference's samples through their correspondence.
 struct WarpedReplay {
   std::vector<std::int32_t> Map;  ///< reference sample i → the run's sample at the same place
-  ReplayData Data;                ///< sample i is the run's sample Map[i], in every channel
+  /// Sample i is the run's sample Map[i], in every channel, up to where the run ended (whole
+  /// seconds: a last partial second repeats the run's last sample).
+  ReplayData Data;
   /// How many of Map's first entries have a delta: past the place where the run ended there
   /// is none, and its trace (and the delta scale) stops there.
   std::size_t DeltaSamples = 0;

@@ -291,6 +291,24 @@ TEST_F(WarpSession, ReadoutShowsTheRunsOwnSampleAndItsDelta) {
   EXPECT_FALSE(rows[1].HasDelta);
 }
 
+// A run that ended (retired) long before the reference: warped, its traces stop where it
+// ended, as the run's own unwarped traces do, instead of holding its last sample flat to the
+// reference's end.
+TEST_F(WarpSession, ARunThatEndedEarlyDrawsNothingPastItsEnd) {
+  ReplayStore store = StoreOf({MakeSyntheticDrive(40, 5), MakeSyntheticDrive(10, 6)});
+  ViewSession session(store);
+  const auto unwarped = render(session, 1, 0);
+  session.setReference(0);
+  session.setWarp(true);
+  std::vector<std::int32_t> map(40 * 32);
+  for (std::size_t i = 0; i < map.size(); ++i)
+    map[i] = static_cast<std::int32_t>(std::min<std::size_t>(i, 10 * 32 - 1));
+  StoreMap(session, 1, map);
+  EXPECT_EQ(session.warped(1)->DeltaSamples, 10u * 32);
+  EXPECT_EQ(session.warped(1)->Data.Seconds, 10);
+  EXPECT_EQ(render(session, 1, 0), unwarped);
+}
+
 TEST_F(WarpSession, LineUpGivesTheOffsetThatMeetsTheReferenceAtTheSample) {
   ReplayStore store =
       StoreOf({MakeSyntheticDrive(40, 1), MakeSyntheticDrive(60, 2), MakeSyntheticDrive(60, 3)});
