@@ -88,8 +88,8 @@ std::string Spread(std::vector<double> x) {
 
 int RunKinds(int first, int last, double seconds, const std::vector<std::string>& only) {
   const bool misses = std::getenv("MISSES") != nullptr;
-  std::printf("%-13s %5s %6s %6s %6s %6s %6s %5s %6s %4s %7s\n", "kind", "seed", "median", "p95",
-              "share", "brakes", "apexes", "stops", "match", "conf", "ms");
+  std::printf("%-13s %5s %6s %6s %6s %6s %6s %5s %6s %4s %7s %5s\n", "kind", "seed", "median",
+              "p95", "share", "brakes", "apexes", "stops", "match", "conf", "ms", "end");
   for (const drivermodel::PairKind kind : drivermodel::AllKinds()) {
     const std::string name = drivermodel::KindName(kind);
     if (!only.empty() && std::find(only.begin(), only.end(), name) == only.end()) continue;
@@ -103,10 +103,22 @@ int RunKinds(int first, int last, double seconds, const std::vector<std::string>
           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
       const std::vector<int> j(a.Correspondence.begin(), a.Correspondence.end());
       const auto score = drivermodel::ScoreCorrespondence(j, pair.Reference, pair.Other);
-      std::printf("%-13s %5d %6.1f %6.1f %6.3f %6.3f %6.3f %2d/%-2d %6.3f %4s %7.1f\n",
+      // Where the run ended early: how far the reference sample given as its end lies from
+      // the first that passes the run's last place.
+      const auto& place = pair.Reference.Position;
+      const double reached = pair.Other.Position.back();
+      const auto lastPlace = static_cast<long long>(
+          std::lower_bound(
+              place.begin() + std::min<std::size_t>(place.size(), LeadInSeconds * SamplesPerSecond),
+              place.end(), reached) -
+          place.begin());
+      char end[16] = "-";
+      if (lastPlace < static_cast<long long>(place.size()) - SamplesPerSecond)
+        std::snprintf(end, sizeof end, "%lld", static_cast<long long>(a.DeltaSamples) - lastPlace);
+      std::printf("%-13s %5d %6.1f %6.1f %6.3f %6.3f %6.3f %2d/%-2d %6.3f %4s %7.1f %5s\n",
                   name.c_str(), seed, score.Median, score.P95, score.EventShare, score.BrakeShare,
                   score.ApexShare, score.Recovered, score.Stops, a.Match,
-                  a.Confident ? "yes" : "no", ms);
+                  a.Confident ? "yes" : "no", ms, end);
       if (misses) {
         ListMisses(j, pair);
         for (const auto& r : score.Recoveries)

@@ -11,10 +11,10 @@
 // car is much slower, averaged with a fill that gives both the same share of their own distance,
 // estimated from each car's pedals), pinned where both cars let go of the brake for the same
 // corner (its entry) close to where a first fill puts it, and anchored a little inside the
-// stretches where the steering changes: the warp is surest there, once it has the slope of a
-// turn-in or an unwind to hold on to, and its path is averaged over a few samples so that one
-// noisy sample cannot pull an anchor. The match says whether the two runs look like one circuit
-// at all.
+// stretches where the steering changes (a short change only where the run's changes too): the
+// warp is surest there, once it has the slope of a turn-in or an unwind to hold on to, and its
+// path is averaged over a few samples so that one noisy sample cannot pull an anchor. The match
+// says whether the two runs look like one circuit at all.
 
 #include "align/Align.h"
 
@@ -397,6 +397,42 @@ void PlaceAroundRunStands(std::vector<int>& path, const SteadyCars& cars) {
   }
 }
 
+// A short change of the reference's steering that the run does not show near the place the
+// warp gives it is one driver's own (a blip of the wheel, a lone key tap, a correction), not a
+// place: held there, the path would follow the warp's guess through the noise of a straight.
+// Around a stand the warp's place is least sure, and there it is kept.
+constexpr int LongestOwnChange = 2 * SamplesPerSecond;
+constexpr int NearStand = 10 * SamplesPerSecond;
+constexpr double SharedShare = 0.3;
+
+std::vector<std::uint8_t> SharedWithRun(std::vector<std::uint8_t> informative,
+                                        const std::vector<std::uint8_t>& runInformative,
+                                        const std::vector<int>& path, const SteadyCars& cars) {
+  const int n = static_cast<int>(informative.size());
+  const int nS = static_cast<int>(runInformative.size());
+  const auto near = [](const std::vector<int>& stands, int lo, int hi) {
+    return std::any_of(stands.begin(), stands.end(),
+                       [&](int c) { return c >= lo - NearStand && c <= hi + NearStand; });
+  };
+  for (int k = 0; k < n;) {
+    if (!informative[k]) {
+      ++k;
+      continue;
+    }
+    int e = k;
+    while (e < n && informative[e]) ++e;
+    if (e - k < LongestOwnChange && !near(cars.ReferenceStands, k, e) &&
+        !near(cars.RunStands, path[k], path[e - 1])) {
+      int shared = 0;
+      for (int m = k; m < e; ++m) shared += runInformative[std::clamp(path[m], 0, nS - 1)];
+      if (shared < SharedShare * (e - k))
+        std::fill(informative.begin() + k, informative.begin() + e, 0);
+    }
+    k = e;
+  }
+  return informative;
+}
+
 struct RaceResult {
   std::vector<int> Path;  // the run's race sample for every race sample of the reference
   double Match = 0;
@@ -433,24 +469,46 @@ RaceResult WarpRace(const ReplayData& reference, const ReplayData& run) {
   }
   RaceResult result;
   path = SmoothOffsets(path);
-  std::vector<std::uint8_t> informative = Trimmed(Informative(rCut.Channels, halfWidth));
   const SteadyCars cars{rCut.Channels,
                         sCut.Channels,
                         StandsOf(rCut),
                         StandsOf(sCut),
                         PedalDistance(rCut.Channels),
                         PedalDistance(sCut.Channels)};
-  // The brake releases are looked for near the places a first fill gives: the warp's own path
-  // through a steady stretch can be a second off.
-  std::vector<int> guesses = path;
-  FillSteady(guesses, informative, s[0].Size() - 1, cars);
-  PinReleases(path, guesses, informative, BrakeReleases(rCut.Channels.Brake),
-              BrakeReleases(sCut.Channels.Brake), s[0].Size() - 1, cars.ReferenceStands,
-              cars.RunStands);
-  FillSteady(path, std::move(informative), s[0].Size() - 1, cars);
-  PlaceAroundRunStands(path, cars);
-  // On the final path: the warp's own bends fit any steering a little.
-  result.Match = MatchAlong(path, r[0], s[0], rCut, sCut);
+  const int runLast = s[0].Size() - 1;
+  const std::vector<int> referenceReleases = BrakeReleases(rCut.Channels.Brake);
+  const std::vector<int> runReleases = BrakeReleases(sCut.Channels.Brake);
+  // The places between the ones the warp holds, from a mask of those.
+  const auto place = [&](std::vector<int> placed, std::vector<std::uint8_t> informative) {
+    // The brake releases are looked for near the places a first fill gives: the warp's own path
+    // through a steady stretch can be a second off.
+    std::vector<int> guesses = placed;
+    FillSteady(guesses, informative, runLast, cars);
+    PinReleases(placed, guesses, informative, referenceReleases, runReleases, runLast,
+                cars.ReferenceStands, cars.RunStands);
+    FillSteady(placed, std::move(informative), runLast, cars);
+    PlaceAroundRunStands(placed, cars);
+    return placed;
+  };
+  std::vector<std::uint8_t> changes = Informative(rCut.Channels, halfWidth);
+  std::vector<std::uint8_t> shared =
+      SharedWithRun(changes, Informative(sCut.Channels, halfWidth), path, cars);
+  // The match is judged on the path held at every change of the reference's steering: dropping
+  // the reference's own corrections straightens the path, and a warp through runs of different
+  // circuits would then look as plausible as one through the same circuit.
+  // Only up to where the run ended: past it, the reference's own corrections can hold that
+  // path on the run's last samples for seconds, as if the run crawled.
+  const auto ended = [&](const std::vector<int>& placed) {
+    return static_cast<int>(std::find(placed.begin(), placed.end(), runLast) - placed.begin());
+  };
+  if (shared == changes) {
+    path = place(std::move(path), Trimmed(std::move(changes)));
+    result.Match = MatchAlong(path, r[0], s[0], rCut, sCut, ended(path));
+  } else {
+    std::vector<int> held = place(path, Trimmed(std::move(changes)));
+    path = place(std::move(path), Trimmed(std::move(shared)));
+    result.Match = MatchAlong(held, r[0], s[0], rCut, sCut, ended(path));
+  }
   const int raceSamples = reference.Seconds * SamplesPerSecond - LeadInSamples;
   result.Path = Uncut(path, rCut, sCut, raceSamples);
   return result;

@@ -12,10 +12,10 @@ namespace {
 // The correlation of one feature of the two runs along the path, up to where the run ends; none
 // over less than two seconds.
 double Correlation(const std::vector<int>& path, const std::vector<float>& rx,
-                   const std::vector<float>& sx, int runLast,
+                   const std::vector<float>& sx, int runLast, int rows,
                    const std::vector<std::uint8_t>& aside) {
   double n = 0, sr = 0, ss = 0, srr = 0, sss = 0, srs = 0;
-  for (std::size_t c = 0; c < path.size() && path[c] < runLast; ++c) {
+  for (int c = 0; c < rows && path[c] < runLast; ++c) {
     if (aside[c]) continue;
     const double a = rx[c];
     const double b = sx[static_cast<std::size_t>(path[c])];
@@ -58,10 +58,10 @@ constexpr double FastestPace = 0.6;
 }  // namespace
 
 double MatchAlong(const std::vector<int>& path, const Features& r, const Features& s,
-                  const WithoutStops& rCut, const WithoutStops& sCut) {
+                  const WithoutStops& rCut, const WithoutStops& sCut, int rows) {
   const std::vector<std::uint8_t> aside = NearStands(path, rCut, sCut);
   const int runLast = s.Size() - 1;
-  const int n = static_cast<int>(path.size());
+  const int n = std::min(static_cast<int>(path.size()), rows);
   double plausible = 0, spans = 0;
   for (int c = PaceHalfSpan; c + PaceHalfSpan < n && path[c + PaceHalfSpan] < runLast; ++c) {
     if (aside[c]) continue;
@@ -73,7 +73,7 @@ double MatchAlong(const std::vector<int>& path, const Features& r, const Feature
   double agreement = 0;
   for (const auto channel :
        {&Features::Steer, &Features::Turn, &Features::Throttle, &Features::Brake})
-    agreement += std::max(0.0, Correlation(path, r.*channel, s.*channel, runLast, aside)) / 4;
+    agreement += std::max(0.0, Correlation(path, r.*channel, s.*channel, runLast, n, aside)) / 4;
   const double share = plausible / spans;
   // The pace is what runs of different circuits cannot fake: a warp bends their corners onto
   // each other well enough for the inputs to correlate, but only by driving at paces no driver

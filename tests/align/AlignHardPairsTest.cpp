@@ -75,6 +75,13 @@ const HardCase Cases[] = {
     // rhythms pulled the path through corners (and, around a stand, a whole straight off).
     {PairKind::Varied, 27, Calm},
     {PairKind::ReferenceStops, 31, Calm},
+    // A blip of one driver's wheel on a straight, which the other never made, held the path as
+    // if it marked a place, and the straight around it drifted.
+    {PairKind::Varied, 12, Calm},
+    {PairKind::Kinks, 8, Calm},
+    // Past where the run ended, the reference's own corrections held the path on the run's last
+    // samples for half a minute: the match read that as a crawl and judged the pair unrelated.
+    {PairKind::MissingLap, 66, Calm},
 };
 
 using Answer = std::function<std::vector<int>(const Pair&)>;
