@@ -433,6 +433,27 @@ std::vector<std::uint8_t> SharedWithRun(std::vector<std::uint8_t> informative,
   return informative;
 }
 
+// Where the path reaches the run's last sample before the reference's end, the warp may have
+// hurried the run through its last seconds to wait there at the fixed cost a row, rather than
+// match them with what the reference drove then. A run that ends early (it retired) reaches
+// its end at its own pace; one that reaches it much faster than it drove just before is carried
+// on at that pace instead.
+constexpr int LastSeconds = 10 * SamplesPerSecond;
+constexpr int PaceBefore = 50 * SamplesPerSecond;
+constexpr double HurriedPace = 1.4;
+
+void NoRushToTheEnd(std::vector<int>& path, int runLast) {
+  const int n = static_cast<int>(path.size());
+  const int end = static_cast<int>(std::find(path.begin(), path.end(), runLast) - path.begin());
+  const int from = end - LastSeconds;
+  if (end >= n - 1 || from - PaceBefore < 0) return;
+  const double pace = static_cast<double>(path[from] - path[from - PaceBefore]) / PaceBefore;
+  const double last = static_cast<double>(path[end] - path[from]) / LastSeconds;
+  if (!(pace > 0 && last > HurriedPace * pace)) return;
+  for (int k = from + 1; k < n; ++k)
+    path[k] = std::min(runLast, static_cast<int>(std::lround(path[from] + pace * (k - from))));
+}
+
 struct RaceResult {
   std::vector<int> Path;  // the run's race sample for every race sample of the reference
   double Match = 0;
@@ -469,6 +490,7 @@ RaceResult WarpRace(const ReplayData& reference, const ReplayData& run) {
   }
   RaceResult result;
   path = SmoothOffsets(path);
+  NoRushToTheEnd(path, s[0].Size() - 1);
   const SteadyCars cars{rCut.Channels,
                         sCut.Channels,
                         StandsOf(rCut),

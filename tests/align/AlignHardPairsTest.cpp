@@ -154,6 +154,20 @@ TEST(AlignHardPairs, RecoversByTheCornerWhereTheRunRejoins) {
   }
 }
 
+// Two runs that both finish: the warp once hurried the run through its last kinks to wait on
+// its last sample for the reference's final seconds, up to 6 s ahead of the place.
+TEST(AlignHardPairs, ReachesTheFinishNoFasterThanTheRunDrove) {
+  const Pair pair = MakeKindPair(PairKind::Kinks, 67, RaceSeconds);
+  const auto a = Align(pair.Reference.Data, pair.Other.Data);
+  const auto truth = traxelo::drivermodel::TrueCorrespondence(pair.Reference, pair.Other);
+  const int n = pair.Reference.Samples();
+  int worst = 0;
+  for (int i = n - 20 * SamplesPerSecond; i < n; ++i)
+    worst = std::max(worst, std::abs(a.Correspondence[i] - truth[i]));
+  EXPECT_LE(worst, 24);
+  EXPECT_FALSE(a.runEndsEarly());
+}
+
 // Where the run retired, the reference has no delta: the correspondence says where, within a
 // second of the place the run last reached.
 TEST(AlignHardPairs, FindsWhereARetiredRunEnds) {
