@@ -119,7 +119,7 @@ std::vector<std::uint8_t> Trimmed(std::vector<std::uint8_t> informative) {
 // Even interpolation where the reference's steering is steady: the warp has nothing to hold on
 // to there and would bunch the whole difference at one end. A steady stretch up to the end of
 // the reference, or up to where the run ended, has no place after it: it goes on at the pace
-// of the last twenty seconds.
+// of the last twenty seconds of racing (`PaceUpTo`).
 // The first sample in (from, to) where the brake comes on firmly (by `firmBy`, `to` unless
 // given), or `to`. A light touch says little: keys only press the brake once the driver wants a
 // good part of it, a wheel's pedal shows the first of it, so only a braking that reaches half the
@@ -297,6 +297,37 @@ struct SteadyCars {
   std::vector<double> RunDistance;
 };
 
+// The run's pace (samples per reference sample) over the last twenty seconds of racing before
+// reference sample `at`: a car slowing down to a stand or getting going after one is slower
+// than it goes on, so those seconds do not count, and the span reaches further back for them.
+constexpr int PaceSpan = 20 * SamplesPerSecond;
+constexpr int SlowingToStand = 3 * SamplesPerSecond;
+constexpr int GettingGoing = 15 * SamplesPerSecond;
+
+double PaceUpTo(const std::vector<int>& path, int at, const std::vector<int>& refStands,
+                const std::vector<int>& runStands) {
+  std::vector<int> rows(refStands.begin(), refStands.end());
+  for (const int c : runStands)
+    if (c <= path[at])
+      rows.push_back(
+          static_cast<int>(std::lower_bound(path.begin(), path.begin() + at, c) - path.begin()));
+  const auto aside = [&](int k) {
+    return std::any_of(rows.begin(), rows.end(),
+                       [&](int c) { return k >= c - SlowingToStand && k < c + GettingGoing; });
+  };
+  double moved = 0;
+  int counted = 0;
+  for (int k = at - 1; k >= 0 && counted < PaceSpan; --k) {
+    if (aside(k)) continue;
+    moved += path[k + 1] - path[k];
+    ++counted;
+  }
+  if (counted >= 2 * SamplesPerSecond) return moved / counted;
+  // Nothing but setting off and stands before: the plain pace over the span.
+  const int from = std::max(0, at - PaceSpan);
+  return at > from ? static_cast<double>(path[at] - path[from]) / (at - from) : 1.0;
+}
+
 void FillSteady(std::vector<int>& path, std::vector<std::uint8_t> informative, int runLast,
                 const SteadyCars& cars) {
   const RaceChannels& r = cars.Reference;
@@ -346,10 +377,7 @@ void FillSteady(std::vector<int>& path, std::vector<std::uint8_t> informative, i
         path[k] = static_cast<int>(std::nearbyint(at));
       }
     } else if (e == n || (pastRun && e - i >= ShortestSteady)) {
-      constexpr int PaceSpan = 20 * SamplesPerSecond;
-      const int from = std::max(0, i - 1 - PaceSpan);
-      const double pace =
-          i - 1 > from ? static_cast<double>(path[i - 1] - path[from]) / (i - 1 - from) : 1.0;
+      const double pace = PaceUpTo(path, i - 1, refStands, runStands);
       for (int k = i; k < e; ++k) {
         const double at = path[i - 1] + pace * (k - i + 1);
         path[k] = static_cast<int>(std::nearbyint(std::min<double>(at, runLast)));

@@ -168,6 +168,20 @@ TEST(AlignHardPairs, ReachesTheFinishNoFasterThanTheRunDrove) {
   EXPECT_FALSE(a.runEndsEarly());
 }
 
+// A stand of a minute in a two-minute race, then the final straight: the pace to carry on at
+// is the run's racing pace, not the seconds of either car getting going again (which once put
+// the finish three seconds off).
+TEST(AlignHardPairs, CarriesTheFinalStraightAtTheRacingPace) {
+  for (const PairKind kind : {PairKind::RunStops, PairKind::ReferenceStops}) {
+    const Pair pair = MakeKindPair(kind, 52, RaceSeconds);
+    const auto a = Align(pair.Reference.Data, pair.Other.Data);
+    const Score s = ScoreCorrespondence(
+        std::vector<int>(a.Correspondence.begin(), a.Correspondence.end()), pair.Reference,
+        pair.Other);
+    EXPECT_LE(s.P95, 32) << KindName(kind);
+  }
+}
+
 // Where the run retired, the reference has no delta: the correspondence says where, within a
 // second of the place the run last reached.
 TEST(AlignHardPairs, FindsWhereARetiredRunEnds) {
