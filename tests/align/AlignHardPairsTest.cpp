@@ -175,9 +175,9 @@ TEST(AlignHardPairs, CarriesTheFinalStraightAtTheRacingPace) {
   for (const PairKind kind : {PairKind::RunStops, PairKind::ReferenceStops}) {
     const Pair pair = MakeKindPair(kind, 52, RaceSeconds);
     const auto a = Align(pair.Reference.Data, pair.Other.Data);
-    const Score s = ScoreCorrespondence(
-        std::vector<int>(a.Correspondence.begin(), a.Correspondence.end()), pair.Reference,
-        pair.Other);
+    const Score s =
+        ScoreCorrespondence(std::vector<int>(a.Correspondence.begin(), a.Correspondence.end()),
+                            pair.Reference, pair.Other);
     EXPECT_LE(s.P95, 32) << KindName(kind);
   }
 }
