@@ -12,7 +12,8 @@
 // (with --kinds, and how each stop was recovered from).
 // traxelo-align-accuracy --kinds SEEDS SECONDS [KIND...]: every kind of hard pair (or those
 // named) on seeds 1 … SEEDS (or FIRST … LAST, given as FIRST-LAST): per pair the scores, the
-// stops recovered and the match; per kind the spread over the seeds.
+// stops recovered, the match and, where the run ends early, how many samples the end it is
+// given lies from the truth ("end"); per kind the spread over the seeds.
 // traxelo-align-accuracy --trace KIND SEED SECONDS: every fourth (or every EVERY-th, from
 // the environment) reference sample of one pair of a kind (its name, or its number as listed by
 // --kinds, from 0): i, j_true, j, the error, the reference's steering, the run's steering at

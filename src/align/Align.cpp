@@ -99,20 +99,29 @@ std::vector<int> SmoothOffsets(const std::vector<int>& path) {
 // at least its middle).
 constexpr int AnchorInset = 14;
 
-std::vector<std::uint8_t> Trimmed(std::vector<std::uint8_t> informative) {
-  const int n = static_cast<int>(informative.size());
+// Calls `f(from, to)` for every run [from, to) of set samples of a mask, in order; `f` may
+// clear samples of its own run.
+template <typename F>
+void ForEachSetRun(const std::vector<std::uint8_t>& mask, F f) {
+  const int n = static_cast<int>(mask.size());
   for (int i = 0; i < n;) {
-    if (!informative[i]) {
+    if (!mask[i]) {
       ++i;
       continue;
     }
     int e = i;
-    while (e < n && informative[e]) ++e;
+    while (e < n && mask[e]) ++e;
+    f(i, e);
+    i = e;
+  }
+}
+
+std::vector<std::uint8_t> Trimmed(std::vector<std::uint8_t> informative) {
+  ForEachSetRun(informative, [&](int i, int e) {
     const int cut = std::min(AnchorInset, (e - i - 1) / 2);
     std::fill(informative.begin() + i, informative.begin() + i + cut, 0);
     std::fill(informative.begin() + (e - cut), informative.begin() + e, 0);
-    i = e;
-  }
+  });
   return informative;
 }
 
@@ -436,28 +445,20 @@ constexpr double SharedShare = 0.3;
 std::vector<std::uint8_t> SharedWithRun(std::vector<std::uint8_t> informative,
                                         const std::vector<std::uint8_t>& runInformative,
                                         const std::vector<int>& path, const SteadyCars& cars) {
-  const int n = static_cast<int>(informative.size());
   const int nS = static_cast<int>(runInformative.size());
   const auto near = [](const std::vector<int>& stands, int lo, int hi) {
     return std::any_of(stands.begin(), stands.end(),
                        [&](int c) { return c >= lo - NearStand && c <= hi + NearStand; });
   };
-  for (int k = 0; k < n;) {
-    if (!informative[k]) {
-      ++k;
-      continue;
-    }
-    int e = k;
-    while (e < n && informative[e]) ++e;
-    if (e - k < LongestOwnChange && !near(cars.ReferenceStands, k, e) &&
-        !near(cars.RunStands, path[k], path[e - 1])) {
-      int shared = 0;
-      for (int m = k; m < e; ++m) shared += runInformative[std::clamp(path[m], 0, nS - 1)];
-      if (shared < SharedShare * (e - k))
-        std::fill(informative.begin() + k, informative.begin() + e, 0);
-    }
-    k = e;
-  }
+  ForEachSetRun(informative, [&](int k, int e) {
+    if (e - k >= LongestOwnChange || near(cars.ReferenceStands, k, e) ||
+        near(cars.RunStands, path[k], path[e - 1]))
+      return;
+    int shared = 0;
+    for (int m = k; m < e; ++m) shared += runInformative[std::clamp(path[m], 0, nS - 1)];
+    if (shared < SharedShare * (e - k))
+      std::fill(informative.begin() + k, informative.begin() + e, 0);
+  });
   return informative;
 }
 
