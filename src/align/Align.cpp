@@ -215,6 +215,18 @@ constexpr int PaceAfter = 10 * SamplesPerSecond;
 // The reference sample where the car of either run set off, if no longer than `AfterStand`
 // before `from`; -1 if none. A stand inside the stretch does not count: where the warp does not
 // hold the place, nothing says when the other car passed it.
+// The first reference row at which the path reaches the run's sample j, searching rows before
+// `upTo`.
+int RowReaching(const std::vector<int>& path, int j, int upTo) {
+  return static_cast<int>(std::lower_bound(path.begin(), path.begin() + upTo, j) - path.begin());
+}
+
+// The first reference row mapped to the run's last sample: where the run ends (the path's size
+// when it never gets there).
+int RowWhereRunEnds(const std::vector<int>& path, int runLast) {
+  return static_cast<int>(std::find(path.begin(), path.end(), runLast) - path.begin());
+}
+
 struct SetOff {
   int At = -1;       // the reference sample; -1: none
   bool Run = false;  // the run's car set off (it gains at first), else the reference's
@@ -227,8 +239,7 @@ SetOff SetOffBefore(const std::vector<int>& path, int from, const std::vector<in
     if (c >= from - AfterStand && c <= from) ref = {c, false};
   for (const int c : runStands) {
     if (c > path[from]) continue;
-    const int k =
-        static_cast<int>(std::lower_bound(path.begin(), path.begin() + from, c) - path.begin());
+    const int k = RowReaching(path, c, from);
     if (k >= from - AfterStand) run = {k, true};
   }
   // Both cars getting going there (side by side, or identical runs): neither gains.
@@ -317,9 +328,7 @@ double PaceUpTo(const std::vector<int>& path, int at, const std::vector<int>& re
                 const std::vector<int>& runStands) {
   std::vector<int> rows(refStands.begin(), refStands.end());
   for (const int c : runStands)
-    if (c <= path[at])
-      rows.push_back(
-          static_cast<int>(std::lower_bound(path.begin(), path.begin() + at, c) - path.begin()));
+    if (c <= path[at]) rows.push_back(RowReaching(path, c, at));
   const auto aside = [&](int k) {
     return std::any_of(rows.begin(), rows.end(),
                        [&](int c) { return k >= c - SlowingToStand && k < c + GettingGoing; });
@@ -348,7 +357,7 @@ void FillSteady(std::vector<int>& path, std::vector<std::uint8_t> informative, i
   const int n = static_cast<int>(path.size());
   constexpr int ShortestSteady = 12;
   informative[0] = 1;
-  const int runEnd = static_cast<int>(std::find(path.begin(), path.end(), runLast) - path.begin());
+  const int runEnd = RowWhereRunEnds(path, runLast);
   for (int i = 1; i < n;) {
     if (informative[i]) {
       ++i;
@@ -365,9 +374,7 @@ void FillSteady(std::vector<int>& path, std::vector<std::uint8_t> informative, i
         e < n && !pastRun ? SetOffBefore(path, i - 1, refStands, runStands) : SetOff{};
     const auto stand =
         std::find_if(refStands.begin(), refStands.end(), [&](int c) { return c > i - 1 && c < e; });
-    const bool runStandsToo = std::any_of(runStands.begin(), runStands.end(), [&](int c) {
-      return c >= path[i - 1] && c <= path[std::min(e, n - 1)];
-    });
+    const bool runStandsToo = StandWithin(runStands, path[i - 1], path[std::min(e, n - 1)]);
     if (e < n && !pastRun && stand != refStands.end() && !runStandsToo &&
         FillAroundStand(path, r.Brake, i - 1, e, *stand)) {
     } else if (off.At >= 0 && e - i >= ShortestSteady && FillAfterSetOff(path, i - 1, e, off)) {
@@ -420,13 +427,11 @@ void PlaceAroundRunStands(std::vector<int>& path, const SteadyCars& cars) {
   constexpr int Around = 3 * SamplesPerSecond / 2;
   const int n = static_cast<int>(path.size());
   for (const int c : cars.RunStands) {
-    const int at = static_cast<int>(std::lower_bound(path.begin(), path.end(), c) - path.begin());
+    const int at = RowReaching(path, c, n);
     const int a = at - Around;
     const int b = at + Around;
     if (a <= 0 || b >= n - 1 || path[b] <= path[a]) continue;
-    const bool refStands = std::any_of(cars.ReferenceStands.begin(), cars.ReferenceStands.end(),
-                                       [&](int r) { return r >= a && r <= b; });
-    if (refStands) continue;
+    if (StandWithin(cars.ReferenceStands, a, b)) continue;
     const std::vector<double> places =
         PlacesByDistance(cars.ReferenceDistance, cars.RunDistance, a, b, path[a], path[b]);
     if (places.empty()) continue;
@@ -447,8 +452,7 @@ std::vector<std::uint8_t> SharedWithRun(std::vector<std::uint8_t> informative,
                                         const std::vector<int>& path, const SteadyCars& cars) {
   const int nS = static_cast<int>(runInformative.size());
   const auto near = [](const std::vector<int>& stands, int lo, int hi) {
-    return std::any_of(stands.begin(), stands.end(),
-                       [&](int c) { return c >= lo - NearStand && c <= hi + NearStand; });
+    return StandWithin(stands, lo - NearStand, hi + NearStand);
   };
   ForEachSetRun(informative, [&](int k, int e) {
     if (e - k >= LongestOwnChange || near(cars.ReferenceStands, k, e) ||
@@ -473,7 +477,7 @@ constexpr double HurriedPace = 1.4;
 
 void NoRushToTheEnd(std::vector<int>& path, int runLast) {
   const int n = static_cast<int>(path.size());
-  const int end = static_cast<int>(std::find(path.begin(), path.end(), runLast) - path.begin());
+  const int end = RowWhereRunEnds(path, runLast);
   const int from = end - LastSeconds;
   if (end >= n - 1 || from - PaceBefore < 0) return;
   const double pace = static_cast<double>(path[from] - path[from - PaceBefore]) / PaceBefore;
@@ -549,16 +553,13 @@ RaceResult WarpRace(const ReplayData& reference, const ReplayData& run) {
   // circuits would then look as plausible as one through the same circuit.
   // Only up to where the run ended: past it, the reference's own corrections can hold that
   // path on the run's last samples for seconds, as if the run crawled.
-  const auto ended = [&](const std::vector<int>& placed) {
-    return static_cast<int>(std::find(placed.begin(), placed.end(), runLast) - placed.begin());
-  };
   if (shared == changes) {
     path = place(std::move(path), Trimmed(std::move(changes)));
-    result.Match = MatchAlong(path, r[0], s[0], rCut, sCut, ended(path));
+    result.Match = MatchAlong(path, r[0], s[0], rCut, sCut, RowWhereRunEnds(path, runLast));
   } else {
     std::vector<int> held = place(path, Trimmed(std::move(changes)));
     path = place(std::move(path), Trimmed(std::move(shared)));
-    result.Match = MatchAlong(held, r[0], s[0], rCut, sCut, ended(path));
+    result.Match = MatchAlong(held, r[0], s[0], rCut, sCut, RowWhereRunEnds(path, runLast));
   }
   const int raceSamples = reference.Seconds * SamplesPerSecond - LeadInSamples;
   result.Path = Uncut(path, rCut, sCut, raceSamples);

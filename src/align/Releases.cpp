@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "align/Pace.h"
+#include "align/Stops.h"
 
 namespace traxelo::align {
 namespace {
@@ -18,10 +19,6 @@ namespace {
 // fast brakes on into it. Their releases lie further apart than the fill errs on most stretches,
 // and a pin there would hide the very difference a comparison is after.
 constexpr int Reach = 6;
-
-bool StandWithin(const std::vector<int>& stands, int lo, int hi) {
-  return std::any_of(stands.begin(), stands.end(), [&](int c) { return c >= lo && c <= hi; });
-}
 
 }  // namespace
 

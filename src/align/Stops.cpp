@@ -66,6 +66,10 @@ std::vector<int> StandsOf(const WithoutStops& cut) {
   return at;
 }
 
+bool StandWithin(const std::vector<int>& stands, int lo, int hi) {
+  return std::any_of(stands.begin(), stands.end(), [&](int c) { return c >= lo && c <= hi; });
+}
+
 std::vector<int> Uncut(const std::vector<int>& path, const WithoutStops& reference,
                        const WithoutStops& run, int referenceSamples) {
   if (reference.Kept.empty() && run.Kept.empty()) return path;

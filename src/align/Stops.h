@@ -28,6 +28,9 @@ WithoutStops CutStops(RaceChannels channels);
 /// The kept samples of a cut race part that stand for a stand, in order.
 std::vector<int> StandsOf(const WithoutStops& cut);
 
+/// Whether any of `stands` lies in [lo, hi].
+bool StandWithin(const std::vector<int>& stands, int lo, int hi);
+
 /// The correspondence of the race parts from one of the cut ones (`path`: the run's kept sample
 /// for each of the reference's): through a stand of the reference the run waits, through a
 /// stand of both they stand side by side.
