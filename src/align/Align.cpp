@@ -487,6 +487,13 @@ void NoRushToTheEnd(std::vector<int>& path, int runLast) {
     path[k] = std::min(runLast, static_cast<int>(std::lround(path[from] + pace * (k - from))));
 }
 
+// The run's samples for each of the reference's over the race, up to where the run ended (its
+// stands cut out of both): how much slower its car goes all round.
+double RacePace(const std::vector<int>& path, int runLast) {
+  const int end = RowWhereRunEnds(path, runLast);
+  return end > 1 ? static_cast<double>(path[end - 1]) / (end - 1) : 1.0;
+}
+
 struct RaceResult {
   std::vector<int> Path;  // the run's race sample for every race sample of the reference
   double Match = 0;
@@ -529,7 +536,7 @@ RaceResult WarpRace(const ReplayData& reference, const ReplayData& run) {
                         StandsOf(rCut),
                         StandsOf(sCut),
                         PedalDistance(rCut.Channels),
-                        PedalDistance(sCut.Channels)};
+                        PedalDistance(sCut.Channels, RacePace(path, s[0].Size() - 1))};
   const int runLast = s[0].Size() - 1;
   const std::vector<int> referenceReleases = BrakeReleases(rCut.Channels.Brake);
   const std::vector<int> runReleases = BrakeReleases(sCut.Channels.Brake);

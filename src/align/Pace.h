@@ -11,7 +11,11 @@ namespace traxelo::align {
 /// that the throttle drives towards its top speed, that drag holds back and the brake slows
 /// down, integrated from rest at the start. In seconds at top speed; rising with every sample.
 /// Only its shape between two known places means anything: power and drag are guesses.
-std::vector<double> PedalDistance(const RaceChannels& channels);
+/// `brakeScale`: how much harder the brake slows this car in units of its own top speed. A car
+/// that is slower all round by a factor p (p samples for each of a faster car's) brakes from a
+/// lower speed for a shorter time, yet its brakes slow it down as hard as the other's: at p it
+/// loses the same share of its speed in a braking p times shorter, as the two cars do.
+std::vector<double> PedalDistance(const RaceChannels& channels, double brakeScale = 1.0);
 
 /// The run's place for every reference sample strictly between i0 and i1, given that reference
 /// sample i0 is at run sample j0 and i1 at j1: each car covers the same share of its own

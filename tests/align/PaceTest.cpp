@@ -46,6 +46,25 @@ TEST(PedalDistance, CountsWhenTheBrakeIsOnNotHowHard) {
   EXPECT_EQ(PedalDistance(Drive(20, 10, 3, 1.0f)), PedalDistance(Drive(20, 10, 3, 0.35f)));
 }
 
+TEST(PedalDistance, ASlowerCarLosesTheSameShareOfItsSpeedInItsShorterBraking) {
+  // The same brakes slow both cars down as hard; the one a quarter slower all round brakes from
+  // a lower speed to a lower one, in a braking a quarter shorter. Each car's speed at the end of
+  // its braking, as a share of its speed on the straight before it:
+  const auto shareLeft = [](double brakeFor, double pace) {
+    const auto x = PedalDistance(Drive(40, 30, brakeFor, 1.0f), pace);
+    const auto speed = [&](double second) {
+      const auto k = static_cast<std::size_t>(second * SamplesPerSecond);
+      return x[k + 1] - x[k];
+    };
+    return speed(30 + brakeFor - 0.05) / speed(29.9);
+  };
+  const double reference = shareLeft(4, 1.0);
+  EXPECT_LT(reference, 0.7);
+  EXPECT_NEAR(shareLeft(4 / 1.25, 1.25), reference, 0.01);
+  // Taken for the same car, the shorter braking would leave it much faster into the corner.
+  EXPECT_GT(shareLeft(4 / 1.25, 1.0), reference + 0.05);
+}
+
 TEST(PlacesByDistance, SharesTheStretchOutByEachCarsOwnDistance) {
   // The reference at an even speed; the run as fast for 50 samples, then at half the speed.
   std::vector<double> reference, run;
