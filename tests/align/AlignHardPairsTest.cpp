@@ -82,6 +82,11 @@ const HardCase Cases[] = {
     // Past where the run ended, the reference's own corrections held the path on the run's last
     // samples for half a minute: the match read that as a crawl and judged the pair unrelated.
     {PairKind::MissingLap, 66, Calm},
+    // A driver a quarter slower brakes from a lower speed for a shorter time: taken for as fast
+    // a car as the other, it came out of its braking too fast, and the reference's brake onsets
+    // landed late in its straights.
+    {PairKind::Slower, 18, Slow},
+    {PairKind::Slower, 70, Slow},
 };
 
 using Answer = std::function<std::vector<int>(const Pair&)>;
