@@ -20,10 +20,13 @@ Weights WeightsAt(int level) {
 namespace {
 
 // Cost of leaving the diagonal for one step (the run waits or hurries). The coarse search has
-// to be free to drift by minutes over an hour; the finer levels, inside their band, follow the
-// place better when a wander costs as much as a small mismatch of the inputs.
+// to be free to drift by minutes over an hour. The finer levels, inside their band, follow the
+// place better when a wander costs about as much as the inputs differing by their typical
+// amplitude for a sample: the noise of two drivers' hands (a wheel's wander, keys tapped to each
+// one's own rhythm) then no longer bends the path one way and the other through a corner, while
+// a real difference of place, held over the many samples of a corner, still pays its way.
 constexpr float FollowStepPenalty = 0.04f;
-constexpr float StepPenalty = 0.2f;
+constexpr float StepPenalty = 1.25f;
 // Cost per reference cell of lying beyond the run's last sample (the run ended earlier).
 constexpr float BeyondEnd = 0.6f;
 constexpr float Infinity = std::numeric_limits<float>::infinity();

@@ -65,7 +65,7 @@ const HardCase Cases[] = {
     // A reference on keys, kinks: a lone key tap once held the path as if it marked a place.
     {PairKind::Kinks, 6, Calm},
     // A braking for a kink that the other car takes flat out once bent a whole straight.
-    {PairKind::Kinks, 16, Calm},
+    {PairKind::Kinks, 51, Calm},
     // Keys against a wheel through a string of kinks the steering hardly shows: the fill between
     // the kinks' brakings missed where both cars let go of the brake.
     {PairKind::Kinks, 22, Calm},
@@ -87,6 +87,11 @@ const HardCase Cases[] = {
     // landed late in its straights.
     {PairKind::Slower, 18, Slow},
     {PairKind::Slower, 70, Slow},
+    // Kinks with keys on both sides, and keys against a wheel: the finest warp, free to leave the
+    // diagonal at little cost, followed the noise of the two drivers' hands through the corners and
+    // came 4 samples off at their apexes.
+    {PairKind::Kinks, 31, Calm},
+    {PairKind::Kinks, 21, Calm},
 };
 
 using Answer = std::function<std::vector<int>(const Pair&)>;
