@@ -299,13 +299,15 @@ bool FillAroundStand(std::vector<int>& path, const std::vector<float>& brake, in
   return true;
 }
 
-// Where one car is markedly slower over a stretch, how it loses its time there matters: on the
-// straight at its own speed, by braking earlier, by rolling through at corner speed. The single
-// bend at the first braking and the pedals' estimate of each car's distance each see part of
-// that and err in their own way (the bend knows nothing of how the speeds change, the estimate
-// not what speed a car holds on part throttle), so the two are averaged. Where both cars keep
-// about the same pace the bend alone does better: the estimate's errors, keys against a wheel
-// above all, would only add to it.
+// Where one car is slower over a stretch (by more than a few per cent), how it loses its time
+// there matters: on the straight at its own speed, by braking earlier, by rolling through at
+// corner speed. The single bend at the first braking and the pedals' estimate of each car's
+// distance each see part of that and err in their own way (the bend knows nothing of how the
+// speeds change, the estimate not what speed a car holds on part throttle); the estimate, which
+// brakes the slower car as hard as the other, is the closer of the two and counts three
+// quarters. Where both cars keep the same pace the bend alone does better: the estimate's
+// errors, keys against a wheel above all, would only add to it.
+constexpr double ByDistanceShare = 0.75;
 // What the fill of steady stretches reads of the two cars: worked out once for the first fill
 // and the final one.
 struct SteadyCars {
@@ -389,7 +391,7 @@ void FillSteady(std::vector<int>& path, std::vector<std::uint8_t> informative, i
       for (int k = i; k < e; ++k) {
         double at = k < zone.From ? a + zone.Pace * (k - (i - 1))
                                   : zone.At + (b - zone.At) * (k - zone.From) / (e - zone.From);
-        if (!byDistance.empty()) at = (at + byDistance[k - i]) / 2;
+        if (!byDistance.empty()) at += ByDistanceShare * (byDistance[k - i] - at);
         path[k] = static_cast<int>(std::nearbyint(at));
       }
     } else if (e == n || (pastRun && e - i >= ShortestSteady)) {

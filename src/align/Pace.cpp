@@ -64,7 +64,7 @@ std::vector<double> PlacesByDistance(const std::vector<double>& referenceDistanc
   return places;
 }
 
-constexpr double SamePace = 0.12;  // |ln(run samples per reference sample)|
+constexpr double SamePace = 0.05;  // |ln(run samples per reference sample)|: 5 %
 
 bool PacesDiffer(int i0, int i1, int j0, int j1) {
   return j1 > j0 && std::fabs(std::log(static_cast<double>(j1 - j0) / (i1 - i0))) > SamePace;

@@ -27,7 +27,7 @@ std::vector<double> PlacesByDistance(const std::vector<double>& referenceDistanc
                                      int j1);
 
 /// Whether the run's pace over the stretch (i0, i1) of the reference, (j0, j1) of the run, differs
-/// markedly from the reference's: one car is much slower there.
+/// from the reference's by more than a few per cent: one car is slower there.
 bool PacesDiffer(int i0, int i1, int j0, int j1);
 
 }  // namespace traxelo::align

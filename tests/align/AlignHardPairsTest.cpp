@@ -92,6 +92,9 @@ const HardCase Cases[] = {
     // came 4 samples off at their apexes.
     {PairKind::Kinks, 31, Calm},
     {PairKind::Kinks, 21, Calm},
+    // Two cars a few per cent apart in pace over long stretches: filled by the braking bend
+    // alone, a straight drifted 11 samples off.
+    {PairKind::MissingLap, 24, Calm},
 };
 
 using Answer = std::function<std::vector<int>(const Pair&)>;
