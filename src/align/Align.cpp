@@ -128,7 +128,7 @@ std::vector<std::uint8_t> Trimmed(std::vector<std::uint8_t> informative) {
 // Even interpolation where the reference's steering is steady: the warp has nothing to hold on
 // to there and would bunch the whole difference at one end. A steady stretch up to the end of
 // the reference, or up to where the run ended, has no place after it: it goes on at the pace
-// of the last twenty seconds of racing (`PaceUpTo`).
+// of the last ten seconds of racing (`PaceUpTo`).
 // The first sample in (from, to) where the brake comes on firmly (by `firmBy`, `to` unless
 // given), or `to`. A light touch says little: keys only press the brake once the driver wants a
 // good part of it, a wheel's pedal shows the first of it, so only a braking that reaches half the
@@ -319,10 +319,12 @@ struct SteadyCars {
   std::vector<double> RunDistance;
 };
 
-// The run's pace (samples per reference sample) over the last twenty seconds of racing before
+// The run's pace (samples per reference sample) over the last ten seconds of racing before
 // reference sample `at`: a car slowing down to a stand or getting going after one is slower
 // than it goes on, so those seconds do not count, and the span reaches further back for them.
-constexpr int PaceSpan = 20 * SamplesPerSecond;
+// A driver's pace drifts from one part of the lap to the next: the seconds just before say
+// more of the stretch ahead than the half-minute before them.
+constexpr int PaceSpan = 10 * SamplesPerSecond;
 constexpr int SlowingToStand = 3 * SamplesPerSecond;
 constexpr int GettingGoing = 15 * SamplesPerSecond;
 

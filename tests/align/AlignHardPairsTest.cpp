@@ -95,6 +95,10 @@ const HardCase Cases[] = {
     // Two cars a few per cent apart in pace over long stretches: filled by the braking bend
     // alone, a straight drifted 11 samples off.
     {PairKind::MissingLap, 24, Calm},
+    // After the reference's stand, the stretch up to the end went on at the run's pace of the
+    // twenty seconds before and drifted (p95 12 and 9); its last ten seconds hold it.
+    {PairKind::ReferenceStops, 24, Calm},
+    {PairKind::ReferenceStops, 25, Calm},
 };
 
 using Answer = std::function<std::vector<int>(const Pair&)>;
