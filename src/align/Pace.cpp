@@ -64,10 +64,22 @@ std::vector<double> PlacesByDistance(const std::vector<double>& referenceDistanc
   return places;
 }
 
-constexpr double SamePace = 0.05;  // |ln(run samples per reference sample)|: 5 %
+namespace {
 
-bool PacesDiffer(int i0, int i1, int j0, int j1) {
-  return j1 > j0 && std::fabs(std::log(static_cast<double>(j1 - j0) / (i1 - i0))) > SamePace;
+// |ln(run samples per reference sample)|
+constexpr double SamePace = 0.05;    // 5 %
+constexpr double MuchSlower = 0.12;  // 12 %
+
+bool PaceBeyond(int i0, int i1, int j0, int j1, double limit) {
+  return j1 > j0 && std::fabs(std::log(static_cast<double>(j1 - j0) / (i1 - i0))) > limit;
+}
+
+}  // namespace
+
+bool PacesDiffer(int i0, int i1, int j0, int j1) { return PaceBeyond(i0, i1, j0, j1, SamePace); }
+
+bool OneMuchSlower(int i0, int i1, int j0, int j1) {
+  return PaceBeyond(i0, i1, j0, j1, MuchSlower);
 }
 
 }  // namespace traxelo::align

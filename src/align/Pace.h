@@ -30,4 +30,7 @@ std::vector<double> PlacesByDistance(const std::vector<double>& referenceDistanc
 /// from the reference's by more than a few per cent: one car is slower there.
 bool PacesDiffer(int i0, int i1, int j0, int j1);
 
+/// Likewise, by more than 12 %: one car is much slower there.
+bool OneMuchSlower(int i0, int i1, int j0, int j1);
+
 }  // namespace traxelo::align

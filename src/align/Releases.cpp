@@ -57,7 +57,7 @@ void PinReleases(std::vector<int>& path, const std::vector<int>& guesses,
     if (a == 0 || b == n - 1 || j <= path[a - 1] || j >= path[b + 1]) continue;
     if (StandWithin(refStands, a - 1, b + 1) || StandWithin(runStands, path[a - 1], path[b + 1]))
       continue;
-    if (PacesDiffer(a - 1, b + 1, path[a - 1], path[b + 1])) continue;
+    if (OneMuchSlower(a - 1, b + 1, path[a - 1], path[b + 1])) continue;
     path[at] = j;
     informative[at] = 1;
     lastI = at;

@@ -99,6 +99,9 @@ const HardCase Cases[] = {
     // twenty seconds before and drifted (p95 12 and 9); its last ten seconds hold it.
     {PairKind::ReferenceStops, 24, Calm},
     {PairKind::ReferenceStops, 25, Calm},
+    // Kinks where the two paces differ by a few per cent: the brake releases went unpinned there
+    // as if one car were much slower.
+    {PairKind::Kinks, 41, Calm},
 };
 
 using Answer = std::function<std::vector<int>(const Pair&)>;
