@@ -11,7 +11,7 @@ namespace traxelo::align {
 
 /// A match below this is not trusted: the runs do not look like the same circuit. It sits
 /// midway between the lowest score of one circuit's runs and the highest of different
-/// circuits' (0.65 and 0.44 over 2,200 pairs of two and five minutes of racing).
+/// circuits' (0.64 and 0.42 over 2,200 pairs of two and five minutes of racing).
 inline constexpr double ConfidentMatch = 0.55;
 
 /// What the alignment of a run to a reference found.
@@ -30,7 +30,7 @@ struct Alignment {
   /// smoothed steering, its rate of change, throttle and brake, each sample of the reference
   /// against the run's at the same place (a negative correlation counts as 0). Up to where the
   /// run ends; the seconds around a stand are left out; less than two seconds of racing score
-  /// 0. From two minutes of racing on, runs of one circuit score 0.65 or more however different
+  /// 0. From two minutes of racing on, runs of one circuit score 0.64 or more however different
   /// the drivers (most 0.8 or more), and runs of different circuits 0.45 or less (most 0.2 or
   /// less).
   double Match = 0;

@@ -45,7 +45,7 @@ constexpr const char* AlignUsage =
     "before REFERENCE does, where RUN gains and loses most).\n"
     "\n"
     "match: how well the inputs agree along the correspondence, 0 to 1. Runs of one circuit\n"
-    "score 0.65 or more, however different the drivers; runs of different circuits 0.45 or\n"
+    "score 0.64 or more, however different the drivers; runs of different circuits 0.45 or\n"
     "less. Without --json, a RUN whose match is below 0.55 gets a warning on standard error:\n"
     "the table is still written.\n"
     "\n"
