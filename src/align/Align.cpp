@@ -323,7 +323,7 @@ struct SteadyCars {
 // reference sample `at`: a car slowing down to a stand or getting going after one is slower
 // than it goes on, so those seconds do not count, and the span reaches further back for them.
 // A driver's pace drifts from one part of the lap to the next: the seconds just before say
-// more of the stretch ahead than the half-minute before them.
+// more of the stretch ahead than the ten seconds before them.
 constexpr int PaceSpan = 10 * SamplesPerSecond;
 constexpr int SlowingToStand = 3 * SamplesPerSecond;
 constexpr int GettingGoing = 15 * SamplesPerSecond;
