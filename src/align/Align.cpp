@@ -125,10 +125,18 @@ std::vector<std::uint8_t> Trimmed(std::vector<std::uint8_t> informative) {
   return informative;
 }
 
-// Even interpolation where the reference's steering is steady: the warp has nothing to hold on
-// to there and would bunch the whole difference at one end. A steady stretch up to the end of
-// the reference, or up to where the run ended, has no place after it: it goes on at the pace
-// of the last ten seconds of racing (`PaceUpTo`).
+// The first reference row at which the path reaches the run's sample j, searching rows before
+// `upTo`.
+int RowReaching(const std::vector<int>& path, int j, int upTo) {
+  return static_cast<int>(std::lower_bound(path.begin(), path.begin() + upTo, j) - path.begin());
+}
+
+// The first reference row mapped to the run's last sample: where the run ends (the path's size
+// when it never gets there).
+int RowWhereRunEnds(const std::vector<int>& path, int runLast) {
+  return static_cast<int>(std::find(path.begin(), path.end(), runLast) - path.begin());
+}
+
 // The first sample in (from, to) where the brake comes on firmly (by `firmBy`, `to` unless
 // given), or `to`. A light touch says little: keys only press the brake once the driver wants a
 // good part of it, a wheel's pedal shows the first of it, so only a braking that reaches half the
@@ -212,26 +220,14 @@ constexpr double SettingOffSeconds = 3;
 constexpr int AfterStand = 6 * SamplesPerSecond;
 constexpr int PaceAfter = 10 * SamplesPerSecond;
 
-// The reference sample where the car of either run set off, if no longer than `AfterStand`
-// before `from`; -1 if none. A stand inside the stretch does not count: where the warp does not
-// hold the place, nothing says when the other car passed it.
-// The first reference row at which the path reaches the run's sample j, searching rows before
-// `upTo`.
-int RowReaching(const std::vector<int>& path, int j, int upTo) {
-  return static_cast<int>(std::lower_bound(path.begin(), path.begin() + upTo, j) - path.begin());
-}
-
-// The first reference row mapped to the run's last sample: where the run ends (the path's size
-// when it never gets there).
-int RowWhereRunEnds(const std::vector<int>& path, int runLast) {
-  return static_cast<int>(std::find(path.begin(), path.end(), runLast) - path.begin());
-}
-
 struct SetOff {
   int At = -1;       // the reference sample; -1: none
   bool Run = false;  // the run's car set off (it gains at first), else the reference's
 };
 
+// The reference sample where the car of either run set off, if no longer than `AfterStand`
+// before `from`; -1 if none. A stand inside the stretch does not count: where the warp does not
+// hold the place, nothing says when the other car passed it.
 SetOff SetOffBefore(const std::vector<int>& path, int from, const std::vector<int>& refStands,
                     const std::vector<int>& runStands) {
   SetOff ref, run;
@@ -350,6 +346,10 @@ double PaceUpTo(const std::vector<int>& path, int at, const std::vector<int>& re
   return at > from ? static_cast<double>(path[at] - path[from]) / (at - from) : 1.0;
 }
 
+// Even interpolation where the reference's steering is steady: the warp has nothing to hold on
+// to there and would bunch the whole difference at one end. A steady stretch up to the end of
+// the reference, or up to where the run ended, has no place after it: it goes on at the pace
+// of the last ten seconds of racing (`PaceUpTo`).
 void FillSteady(std::vector<int>& path, std::vector<std::uint8_t> informative, int runLast,
                 const SteadyCars& cars) {
   const RaceChannels& r = cars.Reference;
