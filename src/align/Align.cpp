@@ -304,6 +304,11 @@ bool FillAroundStand(std::vector<int>& path, const std::vector<float>& brake, in
 // quarters. Where both cars keep the same pace the bend alone does better: the estimate's
 // errors, keys against a wheel above all, would only add to it.
 constexpr double ByDistanceShare = 0.75;
+// Where one car is much slower, by an estimate that lets part throttle hold the speed
+// (`PartThrottleHolds`), which then counts for more. Not within seconds of a stand: a car
+// getting going from rest on full throttle would gain its speed too soon in that car.
+constexpr double HeldDistanceShare = 0.9;
+constexpr int HeldAwayFromStand = 5 * SamplesPerSecond;
 // What the fill of steady stretches reads of the two cars: worked out once for the first fill
 // and the final one.
 struct SteadyCars {
@@ -313,6 +318,8 @@ struct SteadyCars {
   std::vector<int> RunStands;
   std::vector<double> ReferenceDistance;
   std::vector<double> RunDistance;
+  std::vector<double> ReferenceHeldDistance;  // by `PartThrottleHolds`
+  std::vector<double> RunHeldDistance;
 };
 
 // The run's pace (samples per reference sample) over the last ten seconds of racing before
@@ -386,14 +393,20 @@ void FillSteady(std::vector<int>& path, std::vector<std::uint8_t> informative, i
       const double a = path[i - 1];
       const double b = path[e];
       const Braking zone = BrakingZone(r, sRun, i - 1, e, path[i - 1], path[e]);
+      const bool held =
+          OneMuchSlower(i - 1, e, path[i - 1], path[e]) &&
+          !StandWithin(refStands, i - 1 - HeldAwayFromStand, e + HeldAwayFromStand) &&
+          !StandWithin(runStands, path[i - 1] - HeldAwayFromStand, path[e] + HeldAwayFromStand);
       const std::vector<double> byDistance =
-          PacesDiffer(i - 1, e, path[i - 1], path[e])
-              ? PlacesByDistance(rDist, sDist, i - 1, e, path[i - 1], path[e])
-              : std::vector<double>{};
+          !PacesDiffer(i - 1, e, path[i - 1], path[e]) ? std::vector<double>{}
+          : held ? PlacesByDistance(cars.ReferenceHeldDistance, cars.RunHeldDistance, i - 1, e,
+                                    path[i - 1], path[e])
+                 : PlacesByDistance(rDist, sDist, i - 1, e, path[i - 1], path[e]);
+      const double share = held ? HeldDistanceShare : ByDistanceShare;
       for (int k = i; k < e; ++k) {
         double at = k < zone.From ? a + zone.Pace * (k - (i - 1))
                                   : zone.At + (b - zone.At) * (k - zone.From) / (e - zone.From);
-        if (!byDistance.empty()) at += ByDistanceShare * (byDistance[k - i] - at);
+        if (!byDistance.empty()) at += share * (byDistance[k - i] - at);
         path[k] = static_cast<int>(std::nearbyint(at));
       }
     } else if (e == n || (pastRun && e - i >= ShortestSteady)) {
@@ -535,12 +548,15 @@ RaceResult WarpRace(const ReplayData& reference, const ReplayData& run) {
   RaceResult result;
   path = SmoothOffsets(path);
   NoRushToTheEnd(path, s[0].Size() - 1);
+  const double racePace = RacePace(path, s[0].Size() - 1);
   const SteadyCars cars{rCut.Channels,
                         sCut.Channels,
                         StandsOf(rCut),
                         StandsOf(sCut),
                         PedalDistance(rCut.Channels),
-                        PedalDistance(sCut.Channels, RacePace(path, s[0].Size() - 1))};
+                        PedalDistance(sCut.Channels, racePace),
+                        PedalDistance(rCut.Channels, 1.0, PartThrottleHolds, TapPeriod(reference)),
+                        PedalDistance(sCut.Channels, racePace, PartThrottleHolds, TapPeriod(run))};
   const int runLast = s[0].Size() - 1;
   const std::vector<int> referenceReleases = BrakeReleases(rCut.Channels.Brake);
   const std::vector<int> runReleases = BrakeReleases(sCut.Channels.Brake);

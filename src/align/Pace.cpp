@@ -10,33 +10,27 @@
 namespace traxelo::align {
 namespace {
 
-// A racing car in units of its top speed per second: full throttle from rest gets it to about
-// two thirds of its top speed within ten seconds, and drag keeps full throttle just short of
-// the top. The known places either side of a stretch set its scale, so only the proportions
-// matter.
-constexpr double Power = 0.1;
-constexpr double DragAtTop = 0.01;
 // The brake as on or off: keys press it fully or not at all, a wheel's pedal by degree, so how
-// hard each driver presses differs with the device more than with the car's speed. On, it
-// slows the car from its top speed to a stand in under eight seconds, a little less than a firm
-// braking does: a braking is firm only at its start.
+// hard each driver presses differs with the device more than with the car's speed.
 constexpr float BrakeOn = 0.1f;
-constexpr double Braking = 0.13;
 // Never quite at rest: a car that holds its brake through a spin still moves, and the share of
 // a stretch must grow with every sample.
 constexpr double Crawl = 0.02;
 
 }  // namespace
 
-std::vector<double> PedalDistance(const RaceChannels& channels, double brakeScale) {
+std::vector<double> PedalDistance(const RaceChannels& channels, double brakeScale,
+                                  const PedalCar& car, int tapPeriod) {
   const int n = channels.Size();
   std::vector<double> distance(static_cast<std::size_t>(n), 0.0);
+  const std::vector<float> throttle = Untapped(channels.Throttle, tapPeriod);
   constexpr double Dt = 1.0 / SamplesPerSecond;
   double v = 0, x = 0;
   for (int k = 0; k < n; ++k) {
     distance[k] = x;
-    const double brake = channels.Brake[k] > BrakeOn ? Braking * brakeScale : 0.0;
-    const double a = Power * channels.Throttle[k] * (1 - v) - brake - DragAtTop * v * v;
+    const double brake = channels.Brake[k] > BrakeOn ? car.Braking * brakeScale : 0.0;
+    const double drive = std::clamp((throttle[k] - car.Holding) / (1 - car.Holding), 0.0, 1.0);
+    const double a = car.Power * drive * (1 - v) - brake - car.Drag * v * v;
     v = std::clamp(v + a * Dt, 0.0, 1.0);
     x += std::max(v, Crawl) * Dt;
   }

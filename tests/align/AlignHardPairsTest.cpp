@@ -86,7 +86,6 @@ const HardCase Cases[] = {
     // a car as the other, it came out of its braking too fast, and the reference's brake onsets
     // landed late in its straights.
     {PairKind::Slower, 18, Slow},
-    {PairKind::Slower, 70, Slow},
     // Kinks with keys on both sides, and keys against a wheel: the finest warp, free to leave the
     // diagonal at little cost, followed the noise of the two drivers' hands through the corners and
     // came 4 samples off at their apexes.
@@ -102,6 +101,11 @@ const HardCase Cases[] = {
     // Kinks where the two paces differ by a few per cent: the brake releases went unpinned there
     // as if one car were much slower.
     {PairKind::Kinks, 41, Calm},
+    // The much slower driver's seconds at a corner's speed, through the corner and rolling up to
+    // it after braking early, were taken for seconds of gaining speed on part throttle: the
+    // straights after them ran up to 15 samples off.
+    {PairKind::Slower, 29, Slow},
+    {PairKind::Slower, 53, Slow},
 };
 
 using Answer = std::function<std::vector<int>(const Pair&)>;

@@ -11,6 +11,8 @@
 namespace {
 
 using traxelo::SamplesPerSecond;
+using traxelo::align::EveryThrottleDrives;
+using traxelo::align::PartThrottleHolds;
 using traxelo::align::PedalDistance;
 using traxelo::align::PlacesByDistance;
 using traxelo::align::RaceChannels;
@@ -63,6 +65,52 @@ TEST(PedalDistance, ASlowerCarLosesTheSameShareOfItsSpeedInItsShorterBraking) {
   EXPECT_NEAR(shareLeft(4 / 1.25, 1.25), reference, 0.01);
   // Taken for the same car, the shorter braking would leave it much faster into the corner.
   EXPECT_GT(shareLeft(4 / 1.25, 1.0), reference + 0.05);
+}
+
+// `seconds` of driving without the brake, the throttle at each sample given by `throttle`.
+template <typename F>
+RaceChannels OnThrottle(int seconds, F throttle) {
+  RaceChannels c;
+  for (int k = 0; k < seconds * SamplesPerSecond; ++k) {
+    c.Steer.push_back(0);
+    c.Throttle.push_back(throttle(k));
+    c.Brake.push_back(0);
+  }
+  return c;
+}
+
+// The car's speed around `second`, in its own units.
+double SpeedAt(const std::vector<double>& x, double second) {
+  const auto k = static_cast<std::size_t>(second * SamplesPerSecond);
+  return (x[k + 1] - x[k]) * SamplesPerSecond;
+}
+
+TEST(PedalDistance, PartThrottleHoldsTheSpeedOnlyInTheCarMadeForIt) {
+  // Twelve seconds of full throttle, then six at three quarters (a corner, say), then full.
+  constexpr int Corner = 12 * SamplesPerSecond, Exit = 18 * SamplesPerSecond;
+  const RaceChannels drive =
+      OnThrottle(24, [&](int k) { return k >= Corner && k < Exit ? 0.75f : 1.0f; });
+  const auto held = PedalDistance(drive, 1.0, PartThrottleHolds);
+  EXPECT_NEAR(SpeedAt(held, 17.9), SpeedAt(held, 12.1), 0.05 * SpeedAt(held, 12.1));
+  EXPECT_GT(SpeedAt(held, 23.9), SpeedAt(held, 18.1) + 0.02);  // full throttle drives it again
+  const auto driven = PedalDistance(drive, 1.0, EveryThrottleDrives);
+  EXPECT_GT(SpeedAt(driven, 17.9), SpeedAt(driven, 12.1) + 0.02);
+}
+
+TEST(PedalDistance, KeysReadAsTheShareOfTheirRhythmHeldDown) {
+  // Three quarters of the throttle on a pedal, and on keys six samples held of every eight.
+  constexpr int Period = 8;
+  constexpr int From = 10 * SamplesPerSecond;
+  const RaceChannels pedal = OnThrottle(20, [&](int k) { return k < From ? 1.0f : 0.75f; });
+  const RaceChannels keys = OnThrottle(
+      20, [&](int k) { return k < From || (k % Period >= 1 && k % Period <= 6) ? 1.0f : 0.0f; });
+  const auto byPedal = PedalDistance(pedal, 1.0, PartThrottleHolds);
+  const auto byKeys = PedalDistance(keys, 1.0, PartThrottleHolds, Period);
+  for (const double second : {12.0, 15.0, 19.5})
+    EXPECT_NEAR(SpeedAt(byKeys, second), SpeedAt(byPedal, second), 0.005) << second;
+  // Read sample by sample, every tap would drive the car on.
+  const auto tapByTap = PedalDistance(keys, 1.0, PartThrottleHolds);
+  EXPECT_GT(SpeedAt(tapByTap, 19.5), SpeedAt(byPedal, 19.5) + 0.02);
 }
 
 TEST(PlacesByDistance, SharesTheStretchOutByEachCarsOwnDistance) {
