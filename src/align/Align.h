@@ -10,8 +10,8 @@
 namespace traxelo::align {
 
 /// A match below this is not trusted: the runs do not look like the same circuit. It sits
-/// midway between the lowest score of one circuit's runs and the highest of different
-/// circuits' (0.64 and 0.42 over 2,200 pairs of two and five minutes of racing).
+/// about midway between the lowest score of one circuit's runs and the highest of different
+/// circuits' (0.64 and 0.40 over 2,200 pairs of two and five minutes of racing).
 inline constexpr double ConfidentMatch = 0.55;
 
 /// What the alignment of a run to a reference found.
