@@ -7,14 +7,14 @@
 // (a spin, an off) its stand is cut out before the search and put back after it. Where the
 // reference's steering says nothing (a straight, the steady middle of a long corner) the path is
 // replaced by an interpolation between the places on either side, bent where the first of the
-// two cars brakes for the corner ahead (a braking both cars make for the same corner; where one
-// car is much slower, averaged with a fill that gives both the same share of their own distance,
-// estimated from each car's pedals), pinned where both cars let go of the brake for the same
-// corner (its entry) close to where a first fill puts it, and anchored a little inside the
-// stretches where the steering changes (a short change only where the run's changes too): the
-// warp is surest there, once it has the slope of a turn-in or an unwind to hold on to, and its
-// path is averaged over a few samples so that one noisy sample cannot pull an anchor. The match
-// says whether the two runs look like one circuit at all.
+// two cars brakes for the corner ahead (a braking both cars make for the same corner), averaged
+// with a fill that gives both the same share of their own distance, estimated from each car's
+// pedals (the more their paces differ, the more that fill counts), pinned where both cars let go
+// of the brake for the same corner (its entry) close to where a first fill puts it, and anchored
+// a little inside the stretches where the steering changes (a short change only where the run's
+// changes too): the warp is surest there, once it has the slope of a turn-in or an unwind to hold
+// on to, and its path is averaged over a few samples so that one noisy sample cannot pull an
+// anchor. The match says whether the two runs look like one circuit at all.
 
 #include "align/Align.h"
 
@@ -301,9 +301,11 @@ bool FillAroundStand(std::vector<int>& path, const std::vector<float>& brake, in
 // distance each see part of that and err in their own way (the bend knows nothing of how the
 // speeds change, the estimate not what speed a car holds on part throttle); the estimate, which
 // brakes the slower car as hard as the other, is the closer of the two and counts three
-// quarters. Where both cars keep the same pace the bend alone does better: the estimate's
-// errors, keys against a wheel above all, would only add to it.
+// quarters. Where both cars keep the same pace, the bend and the estimate err about as much,
+// each in its own way (the estimate most with keys against a wheel): the estimate counts a
+// quarter there, which averages out part of the bend's errors without adding many of its own.
 constexpr double ByDistanceShare = 0.75;
+constexpr double SamePaceByDistanceShare = 0.25;
 // Where one car is much slower, by an estimate that lets part throttle hold the speed
 // (`PartThrottleHolds`), which then counts for more. Not within seconds of a stand: a car
 // getting going from rest on full throttle would gain its speed too soon in that car.
@@ -398,11 +400,12 @@ void FillSteady(std::vector<int>& path, std::vector<std::uint8_t> informative, i
           !StandWithin(refStands, i - 1 - HeldAwayFromStand, e + HeldAwayFromStand) &&
           !StandWithin(runStands, path[i - 1] - HeldAwayFromStand, path[e] + HeldAwayFromStand);
       const std::vector<double> byDistance =
-          !PacesDiffer(i - 1, e, path[i - 1], path[e]) ? std::vector<double>{}
-          : held ? PlacesByDistance(cars.ReferenceHeldDistance, cars.RunHeldDistance, i - 1, e,
-                                    path[i - 1], path[e])
-                 : PlacesByDistance(rDist, sDist, i - 1, e, path[i - 1], path[e]);
-      const double share = held ? HeldDistanceShare : ByDistanceShare;
+          held ? PlacesByDistance(cars.ReferenceHeldDistance, cars.RunHeldDistance, i - 1, e,
+                                  path[i - 1], path[e])
+               : PlacesByDistance(rDist, sDist, i - 1, e, path[i - 1], path[e]);
+      const double share = held                                          ? HeldDistanceShare
+                           : PacesDiffer(i - 1, e, path[i - 1], path[e]) ? ByDistanceShare
+                                                                         : SamePaceByDistanceShare;
       for (int k = i; k < e; ++k) {
         double at = k < zone.From ? a + zone.Pace * (k - (i - 1))
                                   : zone.At + (b - zone.At) * (k - zone.From) / (e - zone.From);

@@ -106,6 +106,12 @@ const HardCase Cases[] = {
     // straights after them ran up to 15 samples off.
     {PairKind::Slower, 29, Slow},
     {PairKind::Slower, 53, Slow},
+    // Cars of one pace through stretches the steering says nothing of: the single bend at the
+    // first braking alone drifted (kinks p95 10, a quarter of the events missed), where a share of
+    // each car's own distance evens out part of its errors.
+    {PairKind::Kinks, 73, Calm},
+    {PairKind::MissingLap, 29, Calm},
+    {PairKind::RunStops, 87, Calm},
 };
 
 using Answer = std::function<std::vector<int>(const Pair&)>;
