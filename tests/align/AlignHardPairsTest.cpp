@@ -103,7 +103,8 @@ const HardCase Cases[] = {
     {PairKind::Kinks, 41, Calm},
     // The much slower driver's seconds at a corner's speed, through the corner and rolling up to
     // it after braking early, were taken for seconds of gaining speed on part throttle: the
-    // straights after them ran up to 15 samples off.
+    // straights after them ran up to 15 samples off. These two also fail when the slower car's
+    // braking is taken for as hard as the other's (above), which slower 18 alone no longer shows.
     {PairKind::Slower, 29, Slow},
     {PairKind::Slower, 53, Slow},
     // Cars of one pace through stretches the steering says nothing of: the single bend at the
