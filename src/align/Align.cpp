@@ -14,7 +14,10 @@
 // a little inside the stretches where the steering changes (a short change only where the run's
 // changes too): the warp is surest there, once it has the slope of a turn-in or an unwind to hold
 // on to, and its path is averaged over a few samples so that one noisy sample cannot pull an
-// anchor. The match says whether the two runs look like one circuit at all.
+// anchor. All this holds at the reference's changes of steering; found the other way round,
+// held at the run's, the correspondence errs in its own way, and where the two agree their mean
+// is closer to the place than either. The match says whether the two runs look like one circuit
+// at all.
 
 #include "align/Align.h"
 
@@ -598,7 +601,20 @@ RaceResult WarpRace(const ReplayData& reference, const ReplayData& run) {
 
 }  // namespace
 
-Alignment Align(const ReplayData& reference, const ReplayData& run) {
+namespace {
+
+// Never backwards, never outside the run.
+void KeepInRun(std::vector<std::int32_t>& j, int runSamples) {
+  std::int32_t floor = 0;
+  for (auto& v : j) {
+    v = std::clamp(v, floor, static_cast<std::int32_t>(runSamples - 1));
+    floor = v;
+  }
+}
+
+// The correspondence as the warp finds it from the reference's side, held where the
+// reference's steering changes, with the match along it.
+Alignment FromReference(const ReplayData& reference, const ReplayData& run) {
   Alignment out;
   const int nR = reference.Seconds * SamplesPerSecond;
   const int nS = run.Seconds * SamplesPerSecond;
@@ -618,13 +634,66 @@ Alignment Align(const ReplayData& reference, const ReplayData& run) {
       out.Match = race.Match;
     }
   }
-  // Never backwards, never outside the run.
-  std::int32_t floor = 0;
-  for (auto& v : j) {
-    v = std::clamp(v, floor, static_cast<std::int32_t>(nS - 1));
-    floor = v;
+  KeepInRun(j, nS);
+  return out;
+}
+
+// The run's side counts a little less than the reference's: the reference's samples are the
+// ones placed, and its own side holds them at its changes of steering, where the run's side
+// can only interpolate between the run's.
+constexpr double RunSideShare = 0.4;
+
+// Within this many samples of each other, the correspondences found from either side both
+// follow the place within the noise of their anchors; twice as far apart, one of them has put
+// a stand's jump or the run's end elsewhere, and only the reference's side counts. In between
+// the other side's share fades out, so that the path takes no step.
+constexpr double SidesAgree = 8;
+
+// Averages `j` (found from the reference's side) with `back` (the reference's sample for every
+// run sample, found from the run's side) up to reference sample `upTo`.
+void AverageWithRunSide(std::vector<std::int32_t>& j, const std::vector<std::int32_t>& back,
+                        int upTo) {
+  const int nS = static_cast<int>(back.size());
+  int k = 0;
+  for (int i = LeadInSamples; i < upTo; ++i) {
+    while (k < nS && back[k] < i) ++k;
+    if (k >= nS) break;
+    // The run's sample at reference sample i: the middle of those mapped onto it, or between
+    // the two either side of it.
+    double at;
+    if (back[k] == i) {
+      int e = k;
+      while (e + 1 < nS && back[e + 1] == i) ++e;
+      at = 0.5 * (k + e);
+    } else if (k > 0) {
+      at = (k - 1) + static_cast<double>(i - back[k - 1]) / (back[k] - back[k - 1]);
+    } else {
+      continue;
+    }
+    const double apart = std::fabs(at - j[i]);
+    const double share = RunSideShare * std::clamp(2 - apart / SidesAgree, 0.0, 1.0);
+    j[i] = static_cast<std::int32_t>(std::nearbyint(j[i] + share * (at - j[i])));
   }
-  out.DeltaSamples = SamplesWithDelta(j, static_cast<std::size_t>(nS));
+}
+
+}  // namespace
+
+Alignment Align(const ReplayData& reference, const ReplayData& run) {
+  Alignment out = FromReference(reference, run);
+  const int nR = static_cast<int>(out.Correspondence.size());
+  const int nS = run.Seconds * SamplesPerSecond;
+  if (nR == 0) return out;
+  // The warp holds the places where the reference's steering changes and fills in between; the
+  // run's own changes lie elsewhere, each driver's noise on them is their own, and found from
+  // the run's side the correspondence errs in its own way. Where the two agree, their mean is
+  // closer to the place than either.
+  if (nR > LeadInSamples && nS > LeadInSamples) {
+    const Alignment back = FromReference(run, reference);
+    const auto upTo = static_cast<int>(SamplesWithDelta(out.Correspondence, nS));
+    AverageWithRunSide(out.Correspondence, back.Correspondence, upTo);
+    KeepInRun(out.Correspondence, nS);
+  }
+  out.DeltaSamples = SamplesWithDelta(out.Correspondence, static_cast<std::size_t>(nS));
   out.Confident = out.Match >= ConfidentMatch;
   return out;
 }

@@ -113,6 +113,12 @@ const HardCase Cases[] = {
     {PairKind::Kinks, 73, Calm},
     {PairKind::MissingLap, 29, Calm},
     {PairKind::RunStops, 87, Calm},
+    // Found from the reference's side alone, where the steering says nothing: a brake onset of a
+    // retiring run came 4 samples late on a straight, and a much slower car's straights drifted to
+    // a p95 of 15. Found from the run's side too, held at its own changes of steering, the two
+    // estimates even out each other's errors.
+    {PairKind::Retires, 83, Calm},
+    {PairKind::Slower, 59, Slow},
 };
 
 using Answer = std::function<std::vector<int>(const Pair&)>;
