@@ -1,6 +1,6 @@
 // Coaching benchmarks on an hour of racing from the car model: laps alone, and laps, corners and
-// reasons for one run against the reference with the alignment included, to compare with
-// BM_Align/one_hour.
+// reasons for one run against the reference with the alignment included, and that alignment
+// alone.
 
 #include <benchmark/benchmark.h>
 
@@ -47,7 +47,20 @@ void BM_Corners(benchmark::State& state) {
   state.counters["ref_samples"] = static_cast<double>(pair.Reference.Samples());
 }
 
+// The alignment alone on the same pair: what the coaching adds to it is BM_Corners less this.
+void BM_CornersAlignment(benchmark::State& state) {
+  const HourPair& pair = Hour();
+  for (auto _ : state) {
+    auto a = align::Align(pair.Reference.Data, pair.Other.Data);
+    benchmark::DoNotOptimize(a.Correspondence.data());
+  }
+  state.counters["ref_samples"] = static_cast<double>(pair.Reference.Samples());
+}
+
 }  // namespace
 
 BENCHMARK(BM_Laps)->Name("BM_Laps/one_hour")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Corners)->Name("BM_Corners/one_hour")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CornersAlignment)
+    ->Name("BM_Corners/one_hour_alignment_only")
+    ->Unit(benchmark::kMillisecond);
