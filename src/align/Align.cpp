@@ -522,7 +522,11 @@ struct RaceResult {
   double Match = 0;
 };
 
-RaceResult WarpRace(const ReplayData& reference, const ReplayData& run) {
+// Whether the match along the correspondence is wanted: the run's side of a pair is only
+// averaged in, and the match is judged on the reference's.
+enum class Judge { Match, PathOnly };
+
+RaceResult WarpRace(const ReplayData& reference, const ReplayData& run, Judge judge) {
   const int halfWidth = HalfWidthFor(reference, run);
   WithoutStops rCut = CutStops(RaceChannelsOf(reference));
   WithoutStops sCut = CutStops(RaceChannelsOf(run));
@@ -586,9 +590,10 @@ RaceResult WarpRace(const ReplayData& reference, const ReplayData& run) {
   // circuits would then look as plausible as one through the same circuit.
   // Only up to where the run ended: past it, the reference's own corrections can hold that
   // path on the run's last samples for seconds, as if the run crawled.
-  if (shared == changes) {
-    path = place(std::move(path), Trimmed(std::move(changes)));
-    result.Match = MatchAlong(path, r[0], s[0], rCut, sCut, RowWhereRunEnds(path, runLast));
+  if (judge == Judge::PathOnly || shared == changes) {
+    path = place(std::move(path), Trimmed(std::move(shared)));
+    if (judge == Judge::Match)
+      result.Match = MatchAlong(path, r[0], s[0], rCut, sCut, RowWhereRunEnds(path, runLast));
   } else {
     std::vector<int> held = place(path, Trimmed(std::move(changes)));
     path = place(std::move(path), Trimmed(std::move(shared)));
@@ -613,8 +618,8 @@ void KeepInRun(std::vector<std::int32_t>& j, int runSamples) {
 }
 
 // The correspondence as the warp finds it from the reference's side, held where the
-// reference's steering changes, with the match along it.
-Alignment FromReference(const ReplayData& reference, const ReplayData& run) {
+// reference's steering changes, with the match along it if judged.
+Alignment FromReference(const ReplayData& reference, const ReplayData& run, Judge judge) {
   Alignment out;
   const int nR = reference.Seconds * SamplesPerSecond;
   const int nS = run.Seconds * SamplesPerSecond;
@@ -628,7 +633,7 @@ Alignment FromReference(const ReplayData& reference, const ReplayData& run) {
     if (nS <= LeadInSamples) {
       std::fill(j.begin() + LeadInSamples, j.end(), nS - 1);
     } else {
-      const RaceResult race = WarpRace(reference, run);
+      const RaceResult race = WarpRace(reference, run, judge);
       for (std::size_t k = 0; k < race.Path.size(); ++k)
         j[LeadInSamples + k] = LeadInSamples + race.Path[k];
       out.Match = race.Match;
@@ -679,7 +684,7 @@ void AverageWithRunSide(std::vector<std::int32_t>& j, const std::vector<std::int
 }  // namespace
 
 Alignment Align(const ReplayData& reference, const ReplayData& run) {
-  Alignment out = FromReference(reference, run);
+  Alignment out = FromReference(reference, run, Judge::Match);
   const int nR = static_cast<int>(out.Correspondence.size());
   const int nS = run.Seconds * SamplesPerSecond;
   if (nR == 0) return out;
@@ -688,7 +693,7 @@ Alignment Align(const ReplayData& reference, const ReplayData& run) {
   // the run's side the correspondence errs in its own way. Where the two agree, their mean is
   // closer to the place than either.
   if (nR > LeadInSamples && nS > LeadInSamples) {
-    const Alignment back = FromReference(run, reference);
+    const Alignment back = FromReference(run, reference, Judge::PathOnly);
     const auto upTo = static_cast<int>(SamplesWithDelta(out.Correspondence, nS));
     AverageWithRunSide(out.Correspondence, back.Correspondence, upTo);
     KeepInRun(out.Correspondence, nS);
