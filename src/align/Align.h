@@ -24,9 +24,10 @@ struct Alignment {
   std::size_t DeltaSamples = 0;
   /// The reference's sample count (the correspondence's size, unless the run is empty).
   std::size_t ReferenceSamples = 0;
-  /// How well the runs agree along the correspondence, 0 … 1: the share of the race where
-  /// the run keeps a pace a driver on the same circuit could (0.6 … 1.6 s per second of the
-  /// reference over four seconds) to the fourth power, times the mean correlation of the two runs'
+  /// How well the runs agree along the correspondence found from the reference's side (the
+  /// run's side is averaged in after it is judged), 0 … 1: the share of the race where the run
+  /// keeps a pace a driver on the same circuit could (0.6 … 1.6 s per second of the reference
+  /// over four seconds) to the fourth power, times the mean correlation of the two runs'
   /// smoothed steering, its rate of change, throttle and brake, each sample of the reference
   /// against the run's at the same place (a negative correlation counts as 0). Up to where the
   /// run ends; the seconds around a stand are left out; less than two seconds of racing score
