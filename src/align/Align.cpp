@@ -358,6 +358,37 @@ double PaceUpTo(const std::vector<int>& path, int at, const std::vector<int>& re
   return at > from ? static_cast<double>(path[at] - path[from]) / (at - from) : 1.0;
 }
 
+// After the last corner before either run's end where one car is much slower, the pace of the
+// seconds before (corners, and the slower car's early braking) is not the pace on the straight
+// that follows, where the slower car's top speed tells: the run goes on by each car's held
+// estimate of its distance (`PartThrottleHolds`) at the ratio the two covered over those
+// seconds. Not near a stand, where the estimate gains speed too soon.
+bool GoOnByDistance(std::vector<int>& path, int i0, int e, int runLast, const SteadyCars& cars) {
+  const int ib = i0 - PaceSpan;
+  if (ib < 0 || !OneMuchSlower(ib, i0, path[ib], path[i0]) ||
+      StandWithin(cars.ReferenceStands, ib - SlowingToStand, i0 + 1) ||
+      StandWithin(cars.RunStands, path[ib] - SlowingToStand, path[i0] + 1))
+    return false;
+  const std::vector<double>& r = cars.ReferenceHeldDistance;
+  const std::vector<double>& s = cars.RunHeldDistance;
+  const double rSpan = r[i0] - r[ib];
+  const double sSpan = s[path[i0]] - s[path[ib]];
+  if (!(rSpan > 0 && sSpan > 0)) return false;
+  const double ratio = sSpan / rSpan;
+  const double pace = static_cast<double>(path[i0] - path[ib]) / (i0 - ib);
+  const int nS = static_cast<int>(s.size());
+  int j = path[i0];
+  for (int k = i0 + 1; k < e; ++k) {
+    const double target = s[path[i0]] + ratio * (r[k] - r[i0]);
+    while (j + 1 < nS && s[j + 1] < target) ++j;
+    // Beyond the run's last sample there is no distance to go by: on at the pace before.
+    const double at = j + 1 < nS ? j + std::clamp((target - s[j]) / (s[j + 1] - s[j]), 0.0, 1.0)
+                                 : path[i0] + pace * (k - i0);
+    path[k] = static_cast<int>(std::nearbyint(std::min<double>(at, runLast)));
+  }
+  return true;
+}
+
 // Even interpolation where the reference's steering is steady: the warp has nothing to hold on
 // to there and would bunch the whole difference at one end. A steady stretch up to the end of
 // the reference, or up to where the run ended, has no place after it: it goes on at the pace
@@ -416,10 +447,12 @@ void FillSteady(std::vector<int>& path, std::vector<std::uint8_t> informative, i
         path[k] = static_cast<int>(std::nearbyint(at));
       }
     } else if (e == n || (pastRun && e - i >= ShortestSteady)) {
-      const double pace = PaceUpTo(path, i - 1, refStands, runStands);
-      for (int k = i; k < e; ++k) {
-        const double at = path[i - 1] + pace * (k - i + 1);
-        path[k] = static_cast<int>(std::nearbyint(std::min<double>(at, runLast)));
+      if (!GoOnByDistance(path, i - 1, e, runLast, cars)) {
+        const double pace = PaceUpTo(path, i - 1, refStands, runStands);
+        for (int k = i; k < e; ++k) {
+          const double at = path[i - 1] + pace * (k - i + 1);
+          path[k] = static_cast<int>(std::nearbyint(std::min<double>(at, runLast)));
+        }
       }
     }
     i = e;

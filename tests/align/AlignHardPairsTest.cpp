@@ -119,6 +119,9 @@ const HardCase Cases[] = {
     // estimates even out each other's errors.
     {PairKind::Retires, 83, Calm},
     {PairKind::Slower, 59, Slow},
+    // The straight after the last corner up to the race's end, filled at the pace of the much
+    // slower car through the corners before it, drifted 29 samples (p95 20).
+    {PairKind::Slower, 62, Slow},
 };
 
 using Answer = std::function<std::vector<int>(const Pair&)>;
