@@ -637,10 +637,6 @@ RaceResult WarpRace(const ReplayData& reference, const ReplayData& run, Judge ju
   return result;
 }
 
-}  // namespace
-
-namespace {
-
 // Never backwards, never outside the run.
 void KeepInRun(std::vector<std::int32_t>& j, int runSamples) {
   std::int32_t floor = 0;
