@@ -566,8 +566,10 @@ RaceResult WarpRace(const ReplayData& reference, const ReplayData& run, Judge ju
   // Key taps to each driver's own rhythm: smoothing alone would leave a ripple of that rhythm
   // that differs between the drivers, and in the middle of a corner or through a kink the warp
   // would follow it.
-  rCut.Channels.Steer = Untapped(rCut.Channels.Steer, TapPeriod(reference));
-  sCut.Channels.Steer = Untapped(sCut.Channels.Steer, TapPeriod(run));
+  const int referenceTaps = TapPeriod(reference);
+  const int runTaps = TapPeriod(run);
+  rCut.Channels.Steer = Untapped(rCut.Channels.Steer, referenceTaps);
+  sCut.Channels.Steer = Untapped(sCut.Channels.Steer, runTaps);
   // Built in place: a list initialiser would copy the finest level of both runs.
   std::vector<Features> r, s;
   r.reserve(CoarseLevel + 1);
@@ -598,8 +600,8 @@ RaceResult WarpRace(const ReplayData& reference, const ReplayData& run, Judge ju
                         StandsOf(sCut),
                         PedalDistance(rCut.Channels),
                         PedalDistance(sCut.Channels, racePace),
-                        PedalDistance(rCut.Channels, 1.0, PartThrottleHolds, TapPeriod(reference)),
-                        PedalDistance(sCut.Channels, racePace, PartThrottleHolds, TapPeriod(run))};
+                        PedalDistance(rCut.Channels, 1.0, PartThrottleHolds, referenceTaps),
+                        PedalDistance(sCut.Channels, racePace, PartThrottleHolds, runTaps)};
   const int runLast = s[0].Size() - 1;
   const std::vector<int> referenceReleases = BrakeReleases(rCut.Channels.Brake);
   const std::vector<int> runReleases = BrakeReleases(sCut.Channels.Brake);

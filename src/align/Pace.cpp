@@ -23,7 +23,10 @@ std::vector<double> PedalDistance(const RaceChannels& channels, double brakeScal
                                   const PedalCar& car, int tapPeriod) {
   const int n = channels.Size();
   std::vector<double> distance(static_cast<std::size_t>(n), 0.0);
-  const std::vector<float> throttle = Untapped(channels.Throttle, tapPeriod);
+  // Untapped only for keys: a pedal's throttle is read as it is, without a copy.
+  const std::vector<float> untapped =
+      tapPeriod >= 2 ? Untapped(channels.Throttle, tapPeriod) : std::vector<float>{};
+  const std::vector<float>& throttle = tapPeriod >= 2 ? untapped : channels.Throttle;
   constexpr double Dt = 1.0 / SamplesPerSecond;
   double v = 0, x = 0;
   for (int k = 0; k < n; ++k) {
